@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Multiplies a gain term by a signal as if both ran at twice the sample rate and returns the
+// product at the base rate, 65 samples late. Both inputs are interpolated to the half-sample
+// points with a halfband filter, multiplied there, and the interleaved stream of whole- and
+// half-sample products is halfband-filtered and decimated back, so a fast-moving gain folds
+// no sidebands into the audible band.
+//
+// Plain data of fixed size: no allocation, audio thread only.
+class HalfbandProduct
+{
+public:
+    static constexpr int latency = 65;
+    static constexpr int ringSize = 256;   // all ring positions are taken modulo 256
+    static constexpr int numCoefficients = 33;
+
+    // h0..h32: the half-sample interpolator weights of the sample pairs at distance k + 1/2,
+    // and 2x the odd taps of the decimator. 2 x (h0 + ... + h32) = 1.
+    static const std::array<double, numCoefficients> coefficients;
+
+    HalfbandProduct() { reset(); }
+
+    // All rings zero, as if 131 zero gain terms and zero signal had been seen.
+    void reset();
+
+    // Stores the pair and returns the product belonging to the pair stored 65 calls earlier.
+    double process (double gain, double signal);
+
+    // Stores the pair without computing anything; the next process() call recomputes the
+    // half-sample products it needs, so the stream resumes without a gap.
+    void push (double gain, double signal);
+
+    // Fills productRing[position] with the product of the interpolated gain and signal at
+    // position + 1/2. Unless `always`, a run of 66 zero gain terms stores 0 without computing.
+    void interpolateProduct (int position, bool always);
+
+    std::array<double, ringSize> gainRing;
+    std::array<double, ringSize> signalRing;
+    std::array<double, ringSize> productRing;
+    uint32_t writeCount;  // low 8 bits: ring position of the next write; wraps freely
+    int32_t zeroRun;      // latest gain terms in a row that were exactly zero, 0..131
+    bool primed;          // productRing matches the current ring contents
+};
