@@ -1,0 +1,212 @@
+#include "SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+
+// Every test works in a config folder of its own, named by $XDG_CONFIG_HOME.
+class SettingsFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        configFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getNonexistentChildFile ("orvel-settings-" + juce::String (getpid()), "");
+        ASSERT_TRUE (configFolder.createDirectory());
+        setenv ("XDG_CONFIG_HOME", configFolder.getFullPathName().toRawUTF8(), 1);
+        helperModeCache = -1;
+    }
+
+    void TearDown() override
+    {
+        if (geteuid() != realUid)
+        {
+            ASSERT_EQ (seteuid (realUid), 0);
+        }
+
+        chmod (getSettingsFile().getParentDirectory().getFullPathName().toRawUTF8(), 0755);
+        configFolder.deleteRecursively();
+    }
+
+    void writeSettings (const juce::String& text)
+    {
+        ASSERT_TRUE (getSettingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (getSettingsFile().replaceWithText (text));
+    }
+
+    static juce::String settingsText() { return getSettingsFile().loadFileAsString(); }
+
+    juce::File configFolder;
+    const uid_t realUid = geteuid();
+};
+
+TEST_F (SettingsFileTest, LocationFollowsTheConfigFolder)
+{
+    EXPECT_EQ (getSettingsFile(), configFolder.getChildFile ("orvel/Settings.xml"));
+
+    setenv ("XDG_CONFIG_HOME", "relative/folder", 1);
+    setenv ("HOME", configFolder.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (getLocalAppDataFolder(), configFolder.getChildFile (".config"));
+
+    unsetenv ("XDG_CONFIG_HOME");
+    EXPECT_EQ (getLocalAppDataFolder(), configFolder.getChildFile (".config"));
+
+    unsetenv ("HOME");
+    EXPECT_EQ (getLocalAppDataFolder().getFullPathName(), juce::String());
+}
+
+TEST_F (SettingsFileTest, ClampsTheScale)
+{
+    EXPECT_FLOAT_EQ (clampUiScale (1.25f), 1.25f);
+    EXPECT_FLOAT_EQ (clampUiScale (0.5f), 0.7f);
+    EXPECT_FLOAT_EQ (clampUiScale (3.0f), 2.0f);
+    EXPECT_FLOAT_EQ (clampUiScale (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_FLOAT_EQ (clampUiScale (std::numeric_limits<float>::quiet_NaN()), 1.0f);
+}
+
+struct Reading
+{
+    const char* content; // nullptr: no file
+    float scale;
+    bool helperMode;
+};
+
+TEST_F (SettingsFileTest, ReadsScaleAndHelperMode)
+{
+    const Reading readings[] = {
+        { nullptr, 1.0f, true },
+        { "<orvelSettings uiScale=\"1.25\"/>", 1.25f, true },
+        { "<orvelSettings uiScale=\"3\"/>", 2.0f, true },
+        { "<orvelSettings uiScale=\"0.5\"/>", 0.7f, true },
+        { "<orvelSettings uiScale=\"big\"/>", 0.7f, true },
+        { "<orvelSettings uiScale=\"1e39\"/>", 1.0f, true },
+        { "<orvelSettings uiScale=\"inf\"/>", 1.0f, true },
+        { "<orvelSettings uiScale=\"  1.5\"/>", 1.5f, true },
+        { "<orvelSettings/>", 1.0f, true },
+        { "<otherSettings uiScale=\"1.5\" helperMode=\"0\"/>", 1.0f, true },
+        { "<orvelSettings uiScale=\"1.5\" helperMode=\"0", 1.0f, true },
+        { "not xml", 1.0f, true },
+        { "<OrvelSettings uiScale=\"1.5\" helperMode=\"0\"/>", 1.5f, false },
+        { "<orvelSettings helperMode=\"\"/>", 1.0f, false },
+        { "<orvelSettings helperMode=\"false\"/>", 1.0f, false },
+        { "<orvelSettings helperMode=\"no\"/>", 1.0f, false },
+        { "<orvelSettings helperMode=\"1\"/>", 1.0f, true },
+        { "<orvelSettings helperMode=\"  y\"/>", 1.0f, true },
+        { "<orvelSettings helperMode=\"True\"/>", 1.0f, true },
+        { "<orvelSettings helperMode=\"2\"><child/></orvelSettings>", 1.0f, false },
+    };
+
+    for (const auto& reading : readings)
+    {
+        SCOPED_TRACE (reading.content != nullptr ? reading.content : "no file");
+        getSettingsFile().deleteFile();
+        if (reading.content != nullptr)
+            writeSettings (reading.content);
+
+        helperModeCache = -1;
+        EXPECT_FLOAT_EQ (loadUiScale(), reading.scale);
+        EXPECT_EQ (isHelperModeEnabled(), reading.helperMode);
+    }
+}
+
+TEST_F (SettingsFileTest, HelperModeIsReadOncePerProcess)
+{
+    writeSettings ("<orvelSettings helperMode=\"0\"/>");
+    EXPECT_FALSE (isHelperModeEnabled());
+
+    writeSettings ("<orvelSettings helperMode=\"1\"/>");
+    EXPECT_FALSE (isHelperModeEnabled());
+
+    storeHelperMode (true);
+    EXPECT_TRUE (isHelperModeEnabled());
+}
+
+TEST_F (SettingsFileTest, WritesTheExactTextFromScratch)
+{
+    storeUiScale (1.0f);
+    EXPECT_EQ (settingsText(), juce::String (header) + "<orvelSettings uiScale=\"1.0000\"/>\r\n");
+
+    storeHelperMode (false);
+    EXPECT_EQ (settingsText(), juce::String (header) + "<orvelSettings uiScale=\"1.0000\" helperMode=\"0\"/>\r\n");
+    EXPECT_FALSE (isHelperModeEnabled());
+
+    getSettingsFile().deleteFile();
+    storeHelperMode (true);
+    EXPECT_EQ (settingsText(), juce::String (header) + "<orvelSettings helperMode=\"1\"/>\r\n");
+}
+
+TEST_F (SettingsFileTest, RewriteKeepsForeignAttributesAndChildren)
+{
+    writeSettings ("<OrvelSettings zeta=\"1\" uiScale=\"1.2\" alpha=\"2\"><note text=\"kept\"/></OrvelSettings>");
+
+    storeUiScale (1.25f);
+    storeHelperMode (true);
+
+    const auto element = juce::parseXML (getSettingsFile());
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getTagName(), "OrvelSettings");
+    ASSERT_EQ (element->getNumAttributes(), 4);
+    const char* const names[] = { "zeta", "uiScale", "alpha", "helperMode" };
+    const char* const values[] = { "1", "1.2500", "2", "1" };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (element->getAttributeName (i), names[i]);
+        EXPECT_EQ (element->getAttributeValue (i), values[i]);
+    }
+    ASSERT_NE (element->getChildByName ("note"), nullptr);
+    EXPECT_EQ (element->getChildByName ("note")->getStringAttribute ("text"), "kept");
+}
+
+TEST_F (SettingsFileTest, ScaleWritesOnlyWhenItChanges)
+{
+    const auto unchanged = juce::String (header) + "<orvelSettings uiScale=\"1.25004\" helperMode=\"0\"/>\r\n";
+    writeSettings (unchanged);
+    storeUiScale (1.25f);
+    EXPECT_EQ (settingsText(), unchanged);
+
+    writeSettings ("<orvelSettings uiScale=\"1.2\" helperMode=\"0\"/>");
+    storeUiScale (1.25f);
+    EXPECT_EQ (settingsText(), juce::String (header) + "<orvelSettings uiScale=\"1.2500\" helperMode=\"0\"/>\r\n");
+
+    storeUiScale (5.0f);
+    EXPECT_TRUE (settingsText().contains ("uiScale=\"2.0000\""));
+
+    storeUiScale (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE (settingsText().contains ("uiScale=\"1.0000\""));
+
+    // A foreign file is replaced by one of ours.
+    writeSettings ("<other keep=\"no\"/>");
+    storeUiScale (1.5f);
+    EXPECT_EQ (settingsText(), juce::String (header) + "<orvelSettings uiScale=\"1.5000\"/>\r\n");
+}
+
+TEST_F (SettingsFileTest, UnwritableFolderKeepsTheOldFileAndTheValueInMemory)
+{
+    const auto old = juce::String (header) + "<orvelSettings uiScale=\"1.2000\" helperMode=\"1\"/>\r\n";
+    writeSettings (old);
+    EXPECT_TRUE (isHelperModeEnabled());
+
+    // Root ignores permissions: run the writes as an unprivileged user.
+    chmod (configFolder.getFullPathName().toRawUTF8(), 0755);
+    chmod (getSettingsFile().getParentDirectory().getFullPathName().toRawUTF8(), 0555);
+    if (geteuid() == 0)
+    {
+        ASSERT_EQ (seteuid (65534), 0);
+    }
+
+    storeHelperMode (false);
+    storeUiScale (1.5f);
+
+    EXPECT_FALSE (isHelperModeEnabled());
+    EXPECT_EQ (settingsText(), old);
+    EXPECT_EQ (getSettingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 1);
+}
+} // namespace
