@@ -1,0 +1,426 @@
+// The per-sample path: delays, listen signals, depth, glides and crossfades, the gain floor,
+// the lookahead gain, non-finite input and a synthetic sibilant voice.
+#include "DeEsserEngine.h"
+#include "EngineTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+using namespace enginetest;
+
+namespace
+{
+struct Mode
+{
+    bool split, lookahead, oversampling;
+    std::string name() const
+    {
+        return std::string (split ? "split " : "") + (lookahead ? "lookahead " : "") + (oversampling ? "oversampling" : "");
+    }
+};
+
+const Mode allModes[] = {
+    { false, false, false }, { true, false, false }, { false, true, false }, { false, false, true },
+    { true, true, false }, { true, false, true }, { false, true, true }, { true, true, true },
+};
+
+EngineSettings settingsFor (const Mode& m, double reduction, int listen = 0)
+{
+    EngineSettings s;
+    s.reduction = reduction;
+    s.frequency = 0.4672;
+    s.split = m.split;
+    s.lookahead = m.lookahead;
+    s.oversampling = m.oversampling;
+    s.listen = listen;
+    return s;
+}
+
+// Delay of the output behind the input where no gain applies.
+int delayOf (const DeEsserEngine& e, const Mode& m)
+{
+    return e.firLength / 2 + (m.lookahead ? e.lookaheadSamples : 0)
+         + (m.oversampling && e.oversamplingAvailable ? HalfbandProduct::latency : 0);
+}
+
+double delayed (const std::vector<double>& x, int t, int delay) { return t >= delay ? x[(size_t) (t - delay)] : 0.0; }
+
+// Small impulses: the band excess stays far below every curve's first point at Reduction 0.
+std::vector<double> impulses (size_t length, double amplitude)
+{
+    std::vector<double> x (length);
+    for (size_t t = 300; t < length; t += 997)
+        x[t] = amplitude;
+    return x;
+}
+
+std::vector<double> sine (double hz, double amplitude, double sampleRate, size_t length)
+{
+    std::vector<double> x (length);
+    for (size_t t = 0; t < length; ++t)
+        x[t] = amplitude * std::sin (2.0 * pi * hz * (double) t / sampleRate);
+    return x;
+}
+}
+
+TEST (EngineProcessing, SilenceGivesSilenceInEveryMode)
+{
+    const Channels silence (2, std::vector<double> (4000, 0.0));
+    for (const auto& m : allModes)
+        for (const int listen : { 0, 1, 2 })
+        {
+            auto e = makeEngine (48000, 2, settingsFor (m, 12.0, listen));
+            const auto out = run (*e, silence);
+            for (const auto& ch : out)
+                for (const double v : ch)
+                    ASSERT_EQ (v, 0.0) << m.name() << " listen " << listen;
+        }
+}
+
+TEST (EngineProcessing, OutputIsTheInputDelayedWhereNoGainApplies)
+{
+    for (const double rate : { 48000.0, 96000.0 })
+        for (const auto& m : allModes)
+        {
+            SCOPED_TRACE (m.name() + " at " + std::to_string (rate));
+            auto e = makeEngine (rate, 2, settingsFor (m, 0.0));
+            const auto x = impulses (6000, 1e-3);
+            std::vector<double> x2 (x.size());
+            std::transform (x.begin(), x.end(), x2.begin(), [] (double v) { return -0.5 * v; });
+            const auto out = run (*e, { x, x2 }, 300);
+
+            const int delay = delayOf (*e, m);
+            EXPECT_EQ (delay, e->firLength / 2 + (m.lookahead ? e->lookaheadSamples : 0)
+                                  + (m.oversampling && rate == 48000.0 ? 65 : 0));  // no oversampling at 96 kHz
+            for (int t = 0; t < (int) x.size(); ++t)
+            {
+                ASSERT_EQ (out[0][(size_t) t], delayed (x, t, delay)) << t;
+                ASSERT_EQ (out[1][(size_t) t], delayed (x2, t, delay)) << t;
+            }
+        }
+}
+
+TEST (EngineProcessing, ListenOneGivesTheBandSignal)
+{
+    for (const auto& m : allModes)
+    {
+        SCOPED_TRACE (m.name());
+        auto e = makeEngine (48000, 1, settingsFor (m, 0.0, 1));
+        const auto x = impulses (3000, 1e-3);
+        const auto out = run (*e, { x })[0];
+        const int delay = delayOf (*e, m) - e->firLength / 2;  // the band filter brings its own N/2
+        for (int t = 0; t < (int) x.size(); ++t)
+        {
+            double expected = 0.0;
+            for (int j = 0; j < e->firLength; ++j)
+                expected += e->bandFir[(size_t) j] * delayed (x, t - delay, j);
+            ASSERT_EQ (out[(size_t) t], expected) << t;
+        }
+    }
+}
+
+TEST (EngineProcessing, ListenTwoIsTheOutputMinusMostOfTheDrySignal)
+{
+    const auto voice = sibilantVoice (48000, 0.8);
+    for (const auto& m : allModes)
+    {
+        SCOPED_TRACE (m.name());
+        auto normal = makeEngine (48000, 1, settingsFor (m, 12.0, 0));
+        auto removed = makeEngine (48000, 1, settingsFor (m, 12.0, 2));
+        const auto a = run (*normal, { voice })[0];
+        const auto b = run (*removed, { voice })[0];
+        const int delay = delayOf (*normal, m);
+        double difference = 0.0;
+        for (int t = 0; t < (int) voice.size(); ++t)
+        {
+            ASSERT_NEAR (a[(size_t) t] - b[(size_t) t], 0.992 * delayed (voice, t, delay), 1e-12) << t;
+            difference = std::max (difference, std::abs (a[(size_t) t] - delayed (voice, t, delay)));
+        }
+        EXPECT_GT (difference, 0.01);  // the reduction did work
+
+        // Where no gain applies, 0.008 of the dry signal remains.
+        auto quiet = makeEngine (48000, 1, settingsFor (m, 0.0, 2));
+        const auto x = impulses (3000, 1e-3);
+        const auto out = run (*quiet, { x })[0];
+        for (int t = 0; t < (int) x.size(); ++t)
+            ASSERT_NEAR (out[(size_t) t], 0.008 * delayed (x, t, delay), 1e-18) << t;
+    }
+}
+
+TEST (EngineProcessing, DepthAtWetZeroLeavesATenthOfTheReduction)
+{
+    const auto voice = sibilantVoice (48000, 0.8);
+    for (const auto& m : allModes)
+    {
+        SCOPED_TRACE (m.name());
+        auto full = makeEngine (48000, 1, settingsFor (m, 15.0));
+        auto s = settingsFor (m, 15.0);
+        s.wet = 0.0;
+        auto tenth = makeEngine (48000, 1, s);
+        const auto a = run (*full, { voice })[0];
+        const auto b = run (*tenth, { voice })[0];
+        EXPECT_EQ (full->depth, 1.0);
+        EXPECT_DOUBLE_EQ (tenth->depth, 0.1);
+        const int delay = delayOf (*full, m);
+        for (int t = 0; t < (int) voice.size(); ++t)
+        {
+            const double dry = delayed (voice, t, delay);
+            ASSERT_NEAR (b[(size_t) t] - dry, 0.1 * (a[(size_t) t] - dry), 1e-12) << t;
+        }
+    }
+
+    EngineSettings half;
+    half.wet = 5.0;
+    auto e = makeEngine (48000, 1, half);
+    run (*e, { std::vector<double> (16, 0.0) });
+    EXPECT_DOUBLE_EQ (e->depth, std::pow (10.0, -0.125));
+}
+
+TEST (EngineProcessing, FirstSnapshotAfterPrepareTakesEffectAtOnce)
+{
+    EngineSettings s;
+    s.reduction = 15.0;
+    s.wet = 2.0;
+    s.lookahead = true;
+    s.oversampling = true;
+    auto e = makeEngine (48000, 1, s);
+    run (*e, { std::vector<double> (1, 0.0) });
+    EXPECT_EQ (e->smoothedReduction, 15.0);
+    EXPECT_DOUBLE_EQ (e->depth, std::pow (10.0, -0.512));
+    EXPECT_EQ (e->lookaheadMix, 1.0);
+    EXPECT_EQ (e->oversamplingMix, 1.0);
+    EXPECT_TRUE (e->primed);
+
+    // A later change of Reduction glides with 10 ms and ends exactly on the new curve.
+    s.reduction = 5.0;
+    e->setSettings (s);
+    run (*e, { std::vector<double> (1, 0.0) });
+    const double a10 = std::exp (-1.0 / (0.01 * 48000.0));
+    EXPECT_NEAR (e->smoothedReduction, 5.0 + 10.0 * a10, 1e-12);
+    run (*e, { std::vector<double> (9600, 0.0) });
+    EXPECT_EQ (e->smoothedReduction, 5.0);
+    const auto glided = e->activeTable;
+    e->setReductionCurve (5.0);
+    EXPECT_EQ (glided, e->activeTable);
+
+    // A new prepare starts again without a glide.
+    e->prepare (48000, 1);
+    s.reduction = 9.0;
+    e->setSettings (s);
+    run (*e, { std::vector<double> (1, 0.0) });
+    EXPECT_EQ (e->smoothedReduction, 9.0);
+}
+
+TEST (EngineProcessing, CrossfadesLandExactlyOnTheirTargetsAbout37MsAfterASwitch)
+{
+    const double rate = 48000.0;
+    const double a4 = std::exp (-1.0 / (0.004 * rate));
+    const int expected = (int) std::ceil (std::log (1e-4) / std::log (a4));
+    EXPECT_NEAR (expected / rate, 0.037, 0.0005);
+
+    struct Case { bool lookahead; bool switchOn; };
+    for (const auto& c : { Case { true, true }, Case { true, false }, Case { false, true }, Case { false, false } })
+    {
+        SCOPED_TRACE (std::string (c.lookahead ? "lookahead" : "oversampling") + (c.switchOn ? " on" : " off"));
+        EngineSettings s;
+        (c.lookahead ? s.lookahead : s.oversampling) = ! c.switchOn;
+        auto e = makeEngine (rate, 1, s);
+        const auto voice = sibilantVoice (rate, 0.1);
+        run (*e, { voice });
+
+        (c.lookahead ? s.lookahead : s.oversampling) = c.switchOn;
+        e->setSettings (s);
+        const double target = c.switchOn ? 1.0 : 0.0;
+        int landed = -1;
+        for (int t = 0; t < 3000 && landed < 0; ++t)
+        {
+            run (*e, { std::vector<double> (1, voice[(size_t) t]) });
+            const double mix = c.lookahead ? e->lookaheadMix : e->oversamplingMix;
+            if (mix == target)
+                landed = t + 1;
+            else
+                ASSERT_TRUE (mix > 0.0 && mix < 1.0) << t;
+        }
+        EXPECT_NEAR (landed, expected, 1);
+    }
+}
+
+TEST (EngineProcessing, AfterACrossfadeTheOutputEqualsTheSwitchedOnesFromTheStart)
+{
+    const auto voice = sibilantVoice (48000, 0.6);
+    for (const auto& target : { Mode { false, true, false }, Mode { false, false, true }, Mode { true, true, true } })
+    {
+        SCOPED_TRACE (target.name());
+        auto settled = makeEngine (48000, 1, settingsFor (target, 12.0));
+        auto switched = makeEngine (48000, 1, settingsFor (Mode { target.split, false, false }, 12.0));
+        const auto a = run (*settled, { voice })[0];
+
+        const size_t switchAt = 8192;
+        const Channels first { std::vector<double> (voice.begin(), voice.begin() + (long) switchAt) };
+        const Channels rest { std::vector<double> (voice.begin() + (long) switchAt, voice.end()) };
+        auto b = run (*switched, first)[0];
+        switched->setSettings (settingsFor (target, 12.0));
+        const auto tail = run (*switched, rest)[0];
+        b.insert (b.end(), tail.begin(), tail.end());
+
+        for (size_t t = switchAt + 2000; t < voice.size(); ++t)
+            ASSERT_NEAR (b[t], a[t], 1e-15) << t;
+    }
+}
+
+TEST (EngineProcessing, GainNeverGoesBelowTheFloorAlsoInTheMeter)
+{
+    // "V" at Reduction 20 reaches -20.04 dB, below the -19.94 dB floor.
+    const auto tone = sine (8000.0, 0.5, 48000.0, 24000);
+    for (const auto& m : allModes)
+    {
+        SCOPED_TRACE (m.name());
+        auto e = makeEngine (48000, 1, settingsFor (m, 20.0));
+        double lowest = 0.0;
+        std::vector<double> out (64);
+        for (size_t start = 0; start < tone.size(); start += 64)
+        {
+            const double* in = tone.data() + start;
+            double* o = out.data();
+            e->process (&in, &o, 64);
+            ASSERT_GE (e->minGainDb, -19.94);
+            lowest = std::min (lowest, e->minGainDb);
+            e->minGainDb = 0.0;
+        }
+        EXPECT_EQ (lowest, -19.94);
+    }
+}
+
+TEST (EngineProcessing, LookaheadGainIsTheSmoothedSlidingMinimumOfTheDirectGain)
+{
+    const auto voice = sibilantVoice (48000, 0.5);
+    const auto gains = [&] (bool lookahead)
+    {
+        EngineSettings s;
+        s.reduction = 12.0;
+        s.lookahead = lookahead;
+        auto e = makeEngine (48000, 1, s);
+        std::vector<double> g, out (1);
+        for (const double v : voice)
+        {
+            const double* in = &v;
+            double* o = out.data();
+            e->process (&in, &o, 1);
+            g.push_back (e->minGainDb);
+            e->minGainDb = 0.0;
+        }
+        return std::make_pair (g, e->lookaheadSamples);
+    };
+    const auto [direct, l] = gains (false);
+    const auto look = gains (true).first;
+
+    const int len1 = l / 2 + 1, len2 = l - l / 2 + 1;
+    std::vector<double> m (direct.size()), m1 (direct.size());
+    double worst = 0.0;
+    for (size_t t = 0; t < direct.size(); ++t)
+    {
+        m[t] = *std::min_element (direct.begin() + (long) (t >= (size_t) l ? t - (size_t) l : 0), direct.begin() + (long) t + 1);
+        double sum1 = 0.0, sum2 = 0.0;
+        for (int i = 0; i < len1 && (size_t) i <= t; ++i)
+            sum1 += m[t - (size_t) i];
+        m1[t] = sum1 / len1;
+        for (int i = 0; i < len2 && (size_t) i <= t; ++i)
+            sum2 += m1[t - (size_t) i];
+        ASSERT_NEAR (look[t], sum2 / len2, 1e-9) << t;
+        worst = std::min (worst, look[t]);
+    }
+    EXPECT_LT (worst, -6.0);
+}
+
+TEST (EngineProcessing, RunningSumsAreRebuiltEvery65536Samples)
+{
+    EngineSettings s;
+    s.reduction = 12.0;
+    s.lookahead = true;
+    auto e = makeEngine (48000, 1, s);
+    const auto voice = sibilantVoice (48000, 65536.0 / 48000.0 + 0.01);
+    const auto plainSum = [] (const std::vector<double>& ring) { double sum = 0.0; for (const double v : ring) sum += v; return sum; };
+
+    run (*e, { std::vector<double> (voice.begin(), voice.begin() + 65535) });
+    auto& ch = e->channels[0];
+    EXPECT_NEAR (ch.boxcar1Sum, plainSum (ch.boxcar1), 1e-9);
+    EXPECT_NE (ch.boxcar1Sum, 0.0);
+    run (*e, { std::vector<double> (1, voice[65535]) });
+    EXPECT_EQ (ch.sampleCounter, 65536);
+    EXPECT_EQ (ch.boxcar1Sum, plainSum (ch.boxcar1));
+    EXPECT_EQ (ch.boxcar2Sum, plainSum (ch.boxcar2));
+}
+
+TEST (EngineProcessing, ChannelsAreIndependent)
+{
+    const auto a = sibilantVoice (48000, 0.4, 1), b = sibilantVoice (48000, 0.4, 2);
+    const auto s = settingsFor (Mode { true, true, true }, 12.0);
+    auto stereo = makeEngine (48000, 2, s);
+    auto left = makeEngine (48000, 1, s), right = makeEngine (48000, 1, s);
+    const auto both = run (*stereo, { a, b });
+    EXPECT_EQ (both[0], run (*left, { a })[0]);
+    EXPECT_EQ (both[1], run (*right, { b })[0]);
+}
+
+TEST (EngineProcessing, NonFiniteInputEntersAsSilence)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case { double rate; Mode mode; };
+    const Case cases[] = { { 48000, { false, false, false } }, { 48000, { true, true, true } }, { 96000, { true, true, false } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode.name() + " at " + std::to_string (c.rate));
+        auto clean = sibilantVoice (c.rate, 0.5);
+        auto dirty = clean;
+        for (const size_t t : { 1000u, 5000u, 5001u, 9000u })
+        {
+            dirty[t] = t % 2 ? nan : inf;
+            clean[t] = 0.0;
+        }
+        for (size_t t = 12000; t < 12100; ++t)
+        {
+            dirty[t] = t % 3 == 0 ? -inf : nan;
+            clean[t] = 0.0;
+        }
+        auto a = makeEngine (c.rate, 1, settingsFor (c.mode, 12.0));
+        auto b = makeEngine (c.rate, 1, settingsFor (c.mode, 12.0));
+        const auto fromDirty = run (*a, { dirty })[0];
+        const auto fromClean = run (*b, { clean })[0];
+        for (size_t t = 0; t < dirty.size(); ++t)
+        {
+            ASSERT_TRUE (std::isfinite (fromDirty[t])) << t;
+            ASSERT_EQ (fromDirty[t], fromClean[t]) << t;
+        }
+        EXPECT_TRUE (std::isfinite (a->minGainDb));
+        EXPECT_TRUE (std::isfinite (a->channels[0].smoothedExcess));
+    }
+}
+
+TEST (EngineProcessing, SibilantVoiceLosesItsHissButKeepsItsBody)
+{
+    const double rate = 48000.0;
+    const auto voice = sibilantVoice (rate, 2.1);
+    const auto from = (size_t) (0.35 * rate), to = voice.size();
+    for (const bool split : { true, false })
+    {
+        SCOPED_TRACE (split ? "split" : "wideband");
+        auto e = makeEngine (rate, 1, settingsFor (Mode { split, false, false }, 12.0));
+        const auto out = run (*e, { voice })[0];
+        const int delay = e->firLength / 2;
+        std::vector<double> dry (voice.size());
+        for (int t = 0; t < (int) voice.size(); ++t)
+            dry[(size_t) t] = delayed (voice, t, delay);
+
+        const double highDrop = rmsDb (highBand (dry, rate), from, to) - rmsDb (highBand (out, rate), from, to);
+        const double lowChange = rmsDb (lowBand (out, rate), from, to) - rmsDb (lowBand (dry, rate), from, to);
+        EXPECT_GT (highDrop, 4.0) << "low band " << lowChange;
+        if (split)
+        {
+            EXPECT_LT (std::abs (lowChange), 0.3) << "high band " << highDrop;
+        }
+    }
+}
