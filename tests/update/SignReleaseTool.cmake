@@ -1,0 +1,39 @@
+# Runs the release signing tool as a maker would: make a key file, sign a release with it, and
+# refuse to overwrite an existing key file. Called by ctest with -DTOOL=<tool> -DWORK_DIR=<dir>.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(keyFile ${WORK_DIR}/release.key)
+
+execute_process(COMMAND ${TOOL} --generate-key ${keyFile} RESULT_VARIABLE rc OUTPUT_VARIABLE publicKey)
+if(NOT rc EQUAL 0 OR NOT publicKey MATCHES "^[0-9a-f]+\n$")
+    message(FATAL_ERROR "--generate-key failed: ${rc} ${publicKey}")
+endif()
+string(LENGTH "${publicKey}" length)
+if(NOT length EQUAL 65)
+    message(FATAL_ERROR "the public key is not 64 hex digits: ${publicKey}")
+endif()
+
+execute_process(COMMAND ${TOOL} --generate-key ${keyFile} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0)
+    message(FATAL_ERROR "--generate-key overwrote an existing key file")
+endif()
+
+execute_process(COMMAND ${TOOL} --key-file ${keyFile} 1.3.0 https://example.invalid/r
+                RESULT_VARIABLE rc OUTPUT_VARIABLE answer)
+if(NOT rc EQUAL 0 OR NOT answer MATCHES
+   "^{\"latest\": \"1.3.0\", \"url\": \"https://example.invalid/r\", \"sig\": \"[0-9a-f]+\"}\n$")
+    message(FATAL_ERROR "signing failed: ${rc} ${answer}")
+endif()
+
+file(READ ${keyFile} seed)
+string(STRIP "${seed}" seed)
+execute_process(COMMAND ${TOOL} --key ${seed} 1.3.0 https://example.invalid/r OUTPUT_VARIABLE sameAnswer)
+if(NOT sameAnswer STREQUAL answer)
+    message(FATAL_ERROR "--key and --key-file sign differently")
+endif()
+
+execute_process(COMMAND ${TOOL} --key abcd 1.3.0 https://example.invalid/r RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0)
+    message(FATAL_ERROR "a short key was accepted")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
