@@ -1,6 +1,6 @@
 #include "FilterDesign.h"
-#include "ParameterHost.h"
-#include "ParameterIds.h"
+#include "ParameterLayout.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@ struct Expected
     bool automatable;
 };
 
-TEST (Parameters, FreshListInHostOrder)
+using Parameters = ProcessorFixture;
+
+TEST_F (Parameters, FreshListInHostOrder)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    ParameterHost host;
     const Expected expected[] = {
         { "reduction", "Reduction", "0.00", 1, true },
         { "freq", "Frequency", "5.40 kHz", 1, true },
@@ -35,7 +35,7 @@ TEST (Parameters, FreshListInHostOrder)
         { "bypass", "Bypass", "Off", 1, true },
     };
 
-    const auto& parameters = host.getParameters();
+    const auto& parameters = processor->getParameters();
     ASSERT_EQ (parameters.size(), 11);
 
     for (int i = 0; i < 11; ++i)
@@ -60,7 +60,7 @@ TEST (Parameters, FreshListInHostOrder)
     EXPECT_EQ (dynamic_cast<juce::AudioParameterFloat&> (*parameters[0]).getNormalisableRange().end, 20.0f);
 }
 
-TEST (Parameters, FrequencyTextSwitchesToOneDecimalAt10kHz)
+TEST_F (Parameters, FrequencyTextSwitchesToOneDecimalAt10kHz)
 {
     // The smallest single-precision position at or above 10000 Hz, and the one just below it.
     float lo = 0.0f, hi = 1.0f;
@@ -79,12 +79,11 @@ TEST (Parameters, FrequencyTextSwitchesToOneDecimalAt10kHz)
     EXPECT_EQ (frequencyText (1.0f, 3), "15.4 kHz");
 }
 
-TEST (Parameters, ChoiceListsOutliveEveryProcessor)
+TEST_F (Parameters, ChoiceListsOutliveEveryProcessor)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    auto first = std::make_unique<ParameterHost>();
-    first.reset();
-    ParameterHost second;
+    // "Reset to default state" of the standalone application: one processor goes, another comes.
+    processor.reset();
+    processor = std::make_unique<OrvelProcessor>();
 
     const std::pair<const char*, const juce::StringArray*> lists[] = {
         { ParameterIds::listenMode, &listenModeChoices },
@@ -94,7 +93,7 @@ TEST (Parameters, ChoiceListsOutliveEveryProcessor)
     };
 
     for (const auto& [paramId, list] : lists)
-        EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (second.parameter (paramId)).choices, *list);
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (parameter (paramId)).choices, *list);
 
     EXPECT_EQ (listenModeChoices, juce::StringArray ({ "auto", "on", "off" }));
     EXPECT_EQ (listenTypeChoices, juce::StringArray ({ "invert", "filter" }));

@@ -1,0 +1,120 @@
+#include "OrvelProcessor.h"
+
+#include "ParameterIds.h"
+#include "ParameterLayout.h"
+#include "SettingsFile.h"
+#include "HalfbandProduct.h"
+#include "DeEsserConfig.h"
+
+namespace
+{
+std::vector<juce::RangedAudioParameter*> trackedParameters (juce::AudioProcessorValueTreeState& tree)
+{
+    namespace id = ParameterIds;
+    std::vector<juce::RangedAudioParameter*> parameters;
+
+    for (const char* paramId : { id::reduction, id::freq, id::wet, id::split, id::listenMode, id::listenType,
+                                 id::response, id::speed, id::hq })
+        if (auto* parameter = tree.getParameter (paramId))
+            parameters.push_back (parameter);
+
+    return parameters;
+}
+} // namespace
+
+OrvelProcessor::OrvelProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, "orvelState", createParameterLayout()),
+      uiScale (loadUiScale()),
+      updateChecker (UpdateChecker::getSharedInstance()),
+      deEsserEngine (std::make_unique<DeEsserEngine> (getDeEsserConfig())),
+      bypassParameter (dynamic_cast<juce::AudioParameterBool*> (valueTreeState.getParameter (ParameterIds::bypass)))
+{
+    valueTreeState.addParameterListener (ParameterIds::hq, this);
+    valueTreeState.addParameterListener (ParameterIds::os, this);
+    settingsHistory = std::make_unique<SettingsHistory> (trackedParameters (valueTreeState));
+}
+
+OrvelProcessor::~OrvelProcessor()
+{
+    // The history goes first, while every parameter it listens to still exists.
+    settingsHistory.reset();
+    valueTreeState.removeParameterListener (ParameterIds::hq, this);
+    valueTreeState.removeParameterListener (ParameterIds::os, this);
+    cancelPendingUpdate();
+}
+
+const juce::String OrvelProcessor::getName() const { return "orvel"; }
+
+void OrvelProcessor::releaseResources() {}
+
+bool OrvelProcessor::supportsDoublePrecisionProcessing() const { return true; }
+
+double OrvelProcessor::getTailLengthSeconds() const { return 0.0; }
+
+bool OrvelProcessor::acceptsMidi() const { return false; }
+
+bool OrvelProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorParameter* OrvelProcessor::getBypassParameter() const { return bypassParameter; }
+
+juce::AudioProcessorEditor* OrvelProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool OrvelProcessor::hasEditor() const { return true; }
+
+int OrvelProcessor::getNumPrograms() { return 1; }
+
+int OrvelProcessor::getCurrentProgram() { return 0; }
+
+void OrvelProcessor::setCurrentProgram (int) {}
+
+const juce::String OrvelProcessor::getProgramName (int) { return {}; }
+
+void OrvelProcessor::changeProgramName (int, const juce::String&) {}
+
+bool OrvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    return input == output
+           && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+}
+
+void OrvelProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    if (parameterID == ParameterIds::hq || parameterID == ParameterIds::os)
+        triggerAsyncUpdate();
+}
+
+void OrvelProcessor::handleAsyncUpdate() { updateLatency(); }
+
+int OrvelProcessor::latencyForCurrentSettings() const
+{
+    const auto& engine = *deEsserEngine;
+    int latency = engine.firLength / 2;
+
+    if (valueTreeState.getRawParameterValue (ParameterIds::hq)->load() > 0.5f)
+        latency += engine.lookaheadSamples;
+
+    if (valueTreeState.getRawParameterValue (ParameterIds::os)->load() > 0.5f && engine.oversamplingAvailable)
+        latency += HalfbandProduct::latency;
+
+    return latency;
+}
+
+void OrvelProcessor::updateLatency()
+{
+    if (const int latency = latencyForCurrentSettings(); latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OrvelProcessor();
+}
