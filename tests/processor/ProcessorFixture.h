@@ -14,7 +14,7 @@
 // helpers that set plain parameter values the way a host does and run blocks of audio.
 class ProcessorFixture : public ::testing::Test
 {
-protected:
+public:
     ProcessorFixture()
     {
         configFolder.createDirectory();

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+// After gtest: Xlib defines macros such as None and Bool.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+long windowPid (Display* display, Window window)
+{
+    const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+
+    if (pidAtom != None
+        && XGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining,
+                               &data)
+               == Success
+        && data != nullptr)
+    {
+        if (items == 1 && format == 32)
+            pid = *reinterpret_cast<long*> (data);
+        XFree (data);
+    }
+    return pid;
+}
+
+std::string windowName (Display* display, Window window)
+{
+    XTextProperty property {};
+    std::string result;
+    if (XGetWMName (display, window, &property) != 0 && property.value != nullptr)
+    {
+        result.assign (reinterpret_cast<const char*> (property.value), property.nitems);
+        XFree (property.value);
+    }
+    return result;
+}
+
+// The viewable top-level window of the process with the given title, or None.
+Window findWindow (Display* display, pid_t pid, const std::string& title)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = None;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return None;
+
+    for (unsigned int i = 0; i < count && found == None; ++i)
+    {
+        XWindowAttributes attributes;
+        if (windowPid (display, children[i]) == pid && XGetWindowAttributes (display, children[i], &attributes) != 0
+            && attributes.map_state == IsViewable && windowName (display, children[i]) == title)
+            found = children[i];
+    }
+
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+// Waits for the process to end; -1 on timeout.
+int waitForExit (pid_t pid, Clock::duration timeout)
+{
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until)
+    {
+        int status = 0;
+        if (waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return -1;
+}
+
+TEST (Standalone, ShowsItsWindowAndQuitsWhenAsked)
+{
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr) << "needs a display: run under xvfb-run";
+
+    // The application looks these up only if they exist when it starts; without a window
+    // manager nothing has made them yet.
+    const Atom protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+    XSync (display, False);
+
+    // A home and config folder of the test's own: the application keeps its properties there.
+    char folder[] = "/tmp/orvel-standalone-XXXXXX";
+    ASSERT_NE (mkdtemp (folder), nullptr);
+
+    const pid_t pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        setenv ("HOME", folder, 1);
+        setenv ("XDG_CONFIG_HOME", folder, 1);
+        execl (ORVEL_STANDALONE, ORVEL_STANDALONE, static_cast<char*> (nullptr));
+        _exit (127);
+    }
+
+    Window window = None;
+    const auto until = Clock::now() + std::chrono::seconds (20);
+    while (window == None && Clock::now() < until && waitpid (pid, nullptr, WNOHANG) == 0)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        window = findWindow (display, pid, "orvel");
+    }
+
+    if (window == None)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+        XCloseDisplay (display);
+        FAIL() << "no window titled orvel within 20 s";
+    }
+
+    // What a window manager sends when the user closes the window.
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) deleteWindow;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XFlush (display);
+
+    const int status = waitForExit (pid, std::chrono::seconds (10));
+    if (status == -1)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+    EXPECT_EQ (status, 0);
+
+    XCloseDisplay (display);
+    std::system ((std::string ("rm -rf ") + folder).c_str());
+}
+} // namespace
