@@ -1,0 +1,59 @@
+// Pictures of the face drawn from the embedded artwork, and the README picture kept in step
+// with it.
+
+#include "FaceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct FacePreviewTest : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    OrvelFace face;
+};
+
+void writeImage (const juce::Image& image, const juce::File& file, juce::ImageFileFormat& format)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (format.writeImageToStream (image, out));
+}
+} // namespace
+
+TEST_F (FacePreviewTest, WritesPicturesOfTheFaceAtRestLitAndInUse)
+{
+    const juce::File folder (ORVEL_PREVIEW_DIR);
+    juce::PNGImageFormat png;
+    const std::pair<const char*, PreviewState> states[] { { "face-rest", restingPreview() },
+                                                          { "face-lit", everythingLit() },
+                                                          { "face-typical", typicalPreview() },
+                                                          { "face-bypassed", bypassedPreview() } };
+    for (const auto& [name, state] : states)
+    {
+        writeImage (renderFace (face, state, 1.0f), folder.getChildFile (juce::String (name) + ".png"), png);
+        writeImage (renderFace (face, state, 2.0f), folder.getChildFile (juce::String (name) + "@2x.png"), png);
+        writeImage (renderFace (face, state, 0.7f), folder.getChildFile (juce::String (name) + "@0.7x.png"), png);
+    }
+}
+
+// The README shows the face in use. Set ORVEL_UPDATE_README_PICTURE=1 to write it anew after
+// changing the artwork.
+TEST_F (FacePreviewTest, ReadmePictureShowsTheCurrentArtwork)
+{
+    const auto rendered = renderFace (face, typicalPreview(), 1.0f);
+    const juce::File picture (ORVEL_README_PICTURE);
+    if (juce::SystemStats::getEnvironmentVariable ("ORVEL_UPDATE_README_PICTURE", {}) == "1")
+    {
+        juce::JPEGImageFormat jpeg;
+        jpeg.setQuality (0.9f);
+        writeImage (rendered, picture, jpeg);
+    }
+
+    const auto shown = juce::ImageFileFormat::loadFrom (picture);
+    ASSERT_TRUE (shown.isValid()) << picture.getFullPathName() << " is missing";
+    EXPECT_LT (meanDifference (rendered, shown.convertedToFormat (juce::Image::RGB)), 2.0)
+        << "docs/face.jpg no longer matches the artwork; run the editor tests once with ORVEL_UPDATE_README_PICTURE=1";
+}
