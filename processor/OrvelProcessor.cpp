@@ -1,10 +1,10 @@
 #include "OrvelProcessor.h"
 
+#include "DeEsserConfig.h"
+#include "HalfbandProduct.h"
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 #include "SettingsFile.h"
-#include "HalfbandProduct.h"
-#include "DeEsserConfig.h"
 
 namespace
 {

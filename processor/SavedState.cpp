@@ -10,10 +10,10 @@
 // ("VC2!", the text length, the text, a zero byte), with the root attribute "uiScale" and a last
 // child "AB" holding the active slot ("on") and the inactive slot's plain values.
 
-const juce::Identifier abStateId { "AB" };
-
 namespace
 {
+// Made when the module is loaded and shared by every processor.
+const juce::Identifier abStateId { "AB" };
 const juce::Identifier uiScaleId { "uiScale" };
 const juce::Identifier onId { "on" };
 const juce::Identifier idId { "id" };

@@ -85,6 +85,10 @@ TEST_F (AudioPath, BypassOnAtPrepareIsDryAtOnce)
         ASSERT_EQ (output[k], 0.0f) << k;
     for (size_t k = 35; k < output.size(); ++k)
         ASSERT_EQ (output[k], 0.5f) << k;
+
+    // Below 50 Hz a ramp would be shorter than one sample: the switch is immediate.
+    prepare (40.0);
+    EXPECT_EQ (processor->bypassMixStep, 1.0);
 }
 
 TEST_F (AudioPath, LookaheadWhileBypassedRestartsTheDryDelay)
