@@ -84,20 +84,15 @@ public:
     juce::Image atlas;
 };
 
-juce::Point<float> centreOf (const Sprite& s)
-{
-    return { ((float) s.dstX + (float) s.srcW * 0.5f) / 3.0f, ((float) s.dstY + (float) s.srcH * 0.5f) / 3.0f };
-}
-
 juce::Image paintAtlas (const PanelPainter& p)
 {
     using Readout = PanelPainter::Readout;
     using Row = PanelPainter::Row;
     AtlasBuilder b;
 
-    b.addTable (freqArcSprites, [&] (Canvas& c, int i) { p.paintFrequencyDot (c, centreOf (freqArcSprites[(size_t) i])); });
+    b.addTable (freqArcSprites, [&] (Canvas& c, int i) { p.paintFrequencyDot (c, PanelPainter::spriteCentre (freqArcSprites[(size_t) i])); });
     b.add (freqGlowSprite, [&] (Canvas& c) { p.paintFrequencyGlow (c); });
-    b.addTable (wetArcSprites, [&] (Canvas& c, int i) { p.paintDryWetDot (c, centreOf (wetArcSprites[(size_t) i])); });
+    b.addTable (wetArcSprites, [&] (Canvas& c, int i) { p.paintDryWetDot (c, PanelPainter::spriteCentre (wetArcSprites[(size_t) i])); });
     b.add (wetGlowSprite, [&] (Canvas& c) { p.paintDryWetGlow (c); });
 
     auto digits = [&] (Readout readout) {

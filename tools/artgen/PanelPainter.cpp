@@ -30,11 +30,6 @@ const Colour strip { 0xff0b0c0e };
 Point<float> centreOf (FacePoint p) { return { p.x, p.y }; }
 Rectangle<float> rectOf (FaceRect r) { return { r.x, r.y, r.w, r.h }; }
 
-Point<float> spriteCentre (const Sprite& s)
-{
-    return { ((float) s.dstX + (float) s.srcW * 0.5f) / 3.0f, ((float) s.dstY + (float) s.srcH * 0.5f) / 3.0f };
-}
-
 Path rounded (Rectangle<float> r, float radius)
 {
     Path p;
@@ -169,7 +164,7 @@ constexpr float capIndicatorY = 342.67f;
 
 const Rectangle<float> bypassTrack { 727.0f, 57.0f, 40.0f, 12.6f };
 
-float meterLedCentreY (int i) { return spriteCentre (meterLedSprites[(size_t) i]).y; }
+float meterLedCentreY (int i) { return PanelPainter::spriteCentre (meterLedSprites[(size_t) i]).y; }
 } // namespace
 
 // ---- construction and fonts --------------------------------------------------------------------
@@ -184,6 +179,11 @@ PanelPainter::PanelPainter (juce::Typeface::Ptr medium, juce::Typeface::Ptr regu
 juce::Font PanelPainter::font (bool medium, float capHeight) const
 {
     return juce::Font (medium ? mediumTypeface : regularTypeface).withHeight (capHeight / capHeightPerFontHeight);
+}
+
+juce::Point<float> PanelPainter::spriteCentre (const Sprite& s)
+{
+    return { ((float) s.dstX + (float) s.srcW * 0.5f) / 3.0f, ((float) s.dstY + (float) s.srcH * 0.5f) / 3.0f };
 }
 
 juce::Point<float> PanelPainter::splitLampCentre() { return { (1599.0f + 15.6f) / 3.0f, (1393.0f + 16.8f) / 3.0f }; }

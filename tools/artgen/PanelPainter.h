@@ -37,6 +37,9 @@ public:
     void paintFaderCap (Canvas& c) const;
     void paintBypassKnob (Canvas& c, bool on) const;
 
+    // Middle of a sprite's destination, in face pixels.
+    static juce::Point<float> spriteCentre (const Sprite& sprite);
+
     // Lamp centres in face pixels (the unlit lamp is cut from the background around the
     // Lookahead one).
     static juce::Point<float> splitLampCentre();
