@@ -9,7 +9,8 @@
 
 // One stereo block of 512 samples at 48 kHz, Reduction 10 dB with band split, lookahead and
 // oversampling on: the engine alone against the whole processBlock (float buffer) around it.
-// "per_sample_channel" is the time per sample and channel.
+// "per_sample_channel" is the time per sample and channel. On a busy machine compare medians of
+// interleaved runs: --benchmark_repetitions=30 --benchmark_enable_random_interleaving=true
 namespace
 {
 constexpr int blockSize = 512;
