@@ -7,7 +7,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -88,8 +88,13 @@ int waitForExit (pid_t pid, Clock::duration timeout)
     return -1;
 }
 
+// Windows of other clients can vanish between listing and asking for their properties; Xlib's
+// default handler would end the test process then and leave the application running.
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
 TEST (Standalone, ShowsItsWindowAndQuitsWhenAsked)
 {
+    XSetErrorHandler (ignoreXErrors);
     Display* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr) << "needs a display: run under xvfb-run";
 
@@ -129,18 +134,28 @@ TEST (Standalone, ShowsItsWindowAndQuitsWhenAsked)
         FAIL() << "no window titled orvel within 20 s";
     }
 
-    // What a window manager sends when the user closes the window.
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) deleteWindow;
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (display, window, False, NoEventMask, &event);
-    XFlush (display);
-
-    const int status = waitForExit (pid, std::chrono::seconds (10));
+    // What a window manager sends when the user closes the window. The application may still
+    // be replacing its first window while it starts, and a close request to a window on its way
+    // out is lost, so the request is repeated to whichever window shows until the process ends.
+    int status = -1;
+    const auto quitUntil = Clock::now() + std::chrono::seconds (15);
+    while (status == -1 && Clock::now() < quitUntil)
+    {
+        if (window != None)
+        {
+            XEvent event {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = (long) deleteWindow;
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent (display, window, False, NoEventMask, &event);
+            XFlush (display);
+        }
+        status = waitForExit (pid, std::chrono::milliseconds (500));
+        window = findWindow (display, pid, "orvel");
+    }
     if (status == -1)
     {
         kill (pid, SIGKILL);
@@ -149,6 +164,6 @@ TEST (Standalone, ShowsItsWindowAndQuitsWhenAsked)
     EXPECT_EQ (status, 0);
 
     XCloseDisplay (display);
-    std::system ((std::string ("rm -rf ") + folder).c_str());
+    std::filesystem::remove_all (folder);
 }
 } // namespace
