@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -112,6 +113,7 @@ TEST (Standalone, ShowsItsWindowAndQuitsWhenAsked)
     ASSERT_GE (pid, 0);
     if (pid == 0)
     {
+        prctl (PR_SET_PDEATHSIG, SIGKILL); // never outlive the test, which would hold ctest's pipes
         setenv ("HOME", folder, 1);
         setenv ("XDG_CONFIG_HOME", folder, 1);
         execl (ORVEL_STANDALONE, ORVEL_STANDALONE, static_cast<char*> (nullptr));
