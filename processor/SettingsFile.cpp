@@ -47,6 +47,9 @@ std::unique_ptr<juce::XmlElement> readOrCreateSettingsElement()
 void writeSettingsElement (const juce::XmlElement& element)
 {
     const auto file = getSettingsFile();
+    if (file == juce::File())
+        return;
+
     file.getParentDirectory().createDirectory();
     element.writeTo (file);
 }
@@ -73,7 +76,13 @@ juce::File getLocalAppDataFolder()
 
 juce::File getSettingsFile()
 {
-    return getLocalAppDataFolder().getChildFile ("orvel").getChildFile ("Settings.xml");
+    // Without a config folder there is no settings file: the child of an empty path would be
+    // /orvel in the root of the file system.
+    const auto base = getLocalAppDataFolder();
+    if (base == juce::File())
+        return {};
+
+    return base.getChildFile ("orvel").getChildFile ("Settings.xml");
 }
 
 float loadUiScale()

@@ -14,6 +14,8 @@ float clampUiScale (float scale);
 // $XDG_CONFIG_HOME, else $HOME/.config; an empty path when neither names an absolute folder.
 juce::File getLocalAppDataFolder();
 
+// <config folder>/orvel/Settings.xml; an empty path when there is no config folder, which
+// reads as defaults and is never written.
 juce::File getSettingsFile();
 
 // The stored scale, 0.7 .. 2.0 (1.0 when the file or the attribute is missing).

@@ -63,6 +63,23 @@ TEST_F (SettingsFileTest, LocationFollowsTheConfigFolder)
     EXPECT_EQ (getLocalAppDataFolder().getFullPathName(), juce::String());
 }
 
+TEST_F (SettingsFileTest, WithoutAConfigFolderNothingIsReadOrWritten)
+{
+    // The framework would take the child of an empty path as a folder in the file system's root.
+    const auto rootFile = juce::File ("/").getChildFile ("orvel/Settings.xml");
+    const bool rootFileExisted = rootFile.existsAsFile();
+    unsetenv ("XDG_CONFIG_HOME");
+    unsetenv ("HOME");
+
+    EXPECT_EQ (getSettingsFile(), juce::File());
+    storeUiScale (1.5f);
+    storeHelperMode (false);
+
+    EXPECT_EQ (rootFile.existsAsFile(), rootFileExisted);
+    EXPECT_EQ (loadUiScale(), 1.0f);
+    EXPECT_FALSE (isHelperModeEnabled());  // the choice still holds in memory
+}
+
 TEST_F (SettingsFileTest, ClampsTheScale)
 {
     EXPECT_FLOAT_EQ (clampUiScale (1.25f), 1.25f);
