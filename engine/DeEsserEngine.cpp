@@ -1,7 +1,11 @@
 #include "DeEsserEngine.h"
 
+#include "SimdKernels.h"
+
 #include <algorithm>
 #include <cmath>
+
+#include <immintrin.h>
 
 namespace
 {
@@ -25,44 +29,51 @@ double coefficientForMs (double ms, double sampleRate)
     return ms > 0.0 ? std::exp (-1.0 / (ms * 0.001 * sampleRate)) : 0.0;
 }
 
-// One-pole smoother with separate coefficients for a rising and a falling target.
+// One-pole smoother with separate coefficients for a rising and a falling target. The choice is
+// a bit mask, not a branch: for powers of audio signals it flips at random.
 double smooth (double value, double target, double attack, double release)
 {
-    return target + (value - target) * (target > value ? attack : release);
+    const __m128d rising = _mm_cmpgt_sd (_mm_set_sd (target), _mm_set_sd (value));
+    const __m128d c = _mm_or_pd (_mm_and_pd (rising, _mm_set_sd (attack)), _mm_andnot_pd (rising, _mm_set_sd (release)));
+    return target + (value - target) * _mm_cvtsd_f64 (c);
 }
 
-double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
+// 10^(db / 20) and 10 log10(power) through exp and ln, which cost a fraction of pow and log10
+// here and agree with them to a few units in the last place.
+constexpr double ln10 = 2.302585092994045684;
+constexpr double gainPerDb = ln10 / 20.0;  // 10^(dB / 20) = e^(dB x gainPerDb)
+constexpr double dbPerLn = 10.0 / ln10;    // 10 log10 p = ln p x dbPerLn
+double dbToGain (double db) { return std::exp (db * gainPerDb); }
+
+// Gain (dB) for an excess (dB) from an inverse table of 401 entries, floored at -maxReductionDb.
+// startIndex is where the search starts and receives where it ended.
+inline double lookUpGain (const double* t, double excessDb, int32_t& startIndex, double maxReductionDb)
+{
+    double gainDb;
+    if (! (excessDb > t[0]))  // also an excess that is not a number
+        gainDb = 0.0;
+    else if (excessDb >= t[lastStep])
+        gainDb = -gainStepDb * lastStep;
+    else
+    {
+        // k = the first index with t[k] > excess, 1..400 because t[0] < excess < t[400]. The
+        // excess moves little from one sample to the next, so the walk from the last k is short.
+        int k = std::clamp (startIndex, 1, lastStep);
+        while (t[k] <= excessDb)
+            ++k;
+        while (t[k - 1] > excessDb)
+            --k;
+        startIndex = k;
+        const double f = (excessDb - t[k - 1]) / (t[k] - t[k - 1]);
+        gainDb = -gainStepDb * ((double) (k - 1) + f);
+    }
+    return std::max (-maxReductionDb, gainDb);
+}
 
 void makeNonDecreasing (DeEsserEngine::InverseTable& t)
 {
     for (size_t j = 1; j < t.size(); ++j)
         t[j] = std::max (t[j - 1], t[j]);
-}
-
-// Ring write at pos and pos + N, so the newest N samples are contiguous.
-void writeRing (std::vector<double>& ring, int pos, int n, double value)
-{
-    ring[(size_t) pos] = value;
-    ring[(size_t) (pos + n)] = value;
-}
-
-// Sum over j = 0..N-1 of taps[j] x (the sample j steps back), the newest sample at pos + N.
-double convolve (const double* taps, const std::vector<double>& ring, int pos, int n)
-{
-    const double* newest = ring.data() + pos + n;
-    double sum = 0.0;
-    for (int j = 0; j < n; ++j)
-        sum += taps[j] * newest[-j];
-    return sum;
-}
-
-double advanceBoxcar (std::vector<double>& ring, int32_t& pos, double& sum, double value)
-{
-    sum += value - ring[(size_t) pos];
-    ring[(size_t) pos] = value;
-    if (++pos == (int32_t) ring.size())
-        pos = 0;
-    return sum / (double) ring.size();
 }
 }
 
@@ -115,6 +126,7 @@ void DeEsserEngine::resetChannels()
         channel.ringPos = channel.delayPos = channel.minHead = channel.minCount = 0;
         channel.boxcar1Pos = channel.boxcar2Pos = 0;
         channel.unityPos = 0;
+        channel.gainIndex = 1;
         channel.boxcar1Sum = channel.boxcar2Sum = 0.0;
         channel.sampleCounter = 0;
 
@@ -314,198 +326,338 @@ void DeEsserEngine::setReductionCurve (double reductionDb)
 
 double DeEsserEngine::gainForExcess (double excessDb) const
 {
-    const auto& t = activeTable;
-    double gainDb;
-    if (! (excessDb > t.front()))  // also an excess that is not a number
-        gainDb = 0.0;
-    else if (excessDb >= t.back())
-        gainDb = -gainStepDb * lastStep;
-    else
-    {
-        // First entry above the excess; 1..400 because t[0] < excess < t[400].
-        const auto k = (size_t) (std::upper_bound (t.begin() + 1, t.end() - 1, excessDb) - t.begin());
-        const double f = (excessDb - t[k - 1]) / (t[k] - t[k - 1]);
-        gainDb = -gainStepDb * ((double) (k - 1) + f);
-    }
-    return std::max (-config.maxReductionDb, gainDb);
+    int32_t start = inverseTableSize / 2;
+    return lookUpGain (activeTable.data(), excessDb, start, config.maxReductionDb);
 }
+
+// Values fixed for one process call.
+struct DeEsserEngine::BlockConstants
+{
+    double depthTarget, lookaheadTarget, oversamplingTarget;
+    double a10, a4;
+    double referenceFloor, bandFloor, referenceScale, excessFloorDb;
+    double unityFactor;
+    bool split;
+    int listen;
+};
+
+// The shared smoothers at each sample of a run.
+struct DeEsserEngine::SampleMixes
+{
+    double depth[maxRun], lookahead[maxRun], oversampling[maxRun];
+};
 
 void DeEsserEngine::process (const double* const* inputs, double* const* outputs, int numSamples)
 {
+    BlockConstants k;
     const double w = clampNaNSafe (settings.wet / 10.0, 0.0, 1.0);
     const double dryShare = 1.0 - w;
-    const double depthTarget = std::pow (10.0, -(dryShare * dryShare * dryShare));
-    const double lookaheadTarget = settings.lookahead ? 1.0 : 0.0;
-    const double oversamplingTarget = settings.oversampling && oversamplingAvailable ? 1.0 : 0.0;
+    k.depthTarget = std::pow (10.0, -(dryShare * dryShare * dryShare));
+    k.lookaheadTarget = settings.lookahead ? 1.0 : 0.0;
+    k.oversamplingTarget = settings.oversampling && oversamplingAvailable ? 1.0 : 0.0;
 
     if (! primed)
     {
-        depth = depthTarget;
+        depth = k.depthTarget;
         smoothedReduction = settings.reduction;
-        lookaheadMix = lookaheadTarget;
-        oversamplingMix = oversamplingTarget;
+        lookaheadMix = k.lookaheadTarget;
+        oversamplingMix = k.oversamplingTarget;
         setReductionCurve (settings.reduction);
         primed = true;
     }
 
-    const double a10 = std::exp (-1.0 / (0.01 * sampleRate));
-    const double a4 = std::exp (-1.0 / (0.004 * sampleRate));
+    k.a10 = std::exp (-1.0 / (0.01 * sampleRate));
+    k.a4 = std::exp (-1.0 / (0.004 * sampleRate));
 
     const auto& profile = config.profiles[(size_t) std::clamp (settings.response, 0, 2)];
-    const double referenceFloor = std::pow (10.0, profile.referenceFloorDb / 20.0);
-    const double bandFloor = std::pow (10.0, std::max (-300.0, profile.bandFloorDb) / 10.0);
+    k.referenceFloor = std::pow (10.0, profile.referenceFloorDb / 20.0);
+    k.bandFloor = std::pow (10.0, std::max (-300.0, profile.bandFloorDb) / 10.0);
+    k.referenceScale = profile.referenceScale;
+    k.excessFloorDb = profile.excessFloorDb;
+    k.split = settings.split;
+    k.listen = settings.listen;
+    k.unityFactor = k.listen == 2 ? 1.0 - listenDryCancel : 1.0;
 
-    const int n = firLength;
-    const int l = lookaheadSamples;
-    const int halfN = n / 2;
-    const bool split = settings.split;
-    const int listen = settings.listen;
-    const double unityFactor = listen == 2 ? 1.0 - listenDryCancel : 1.0;
-
-    for (int s = 0; s < numSamples; ++s)
+    // Channels are independent once the shared smoothers are known, so each channel runs a
+    // stretch of samples on its own. While the reduction glides the active table changes every
+    // sample, and all channels step together.
+    SampleMixes mixes;
+    for (int start = 0; start < numSamples;)
     {
-        depth = depthTarget + (depth - depthTarget) * a10;
+        int count = 1;
         if (smoothedReduction != settings.reduction)
         {
-            smoothedReduction = settings.reduction + (smoothedReduction - settings.reduction) * a10;
-            if (std::abs (smoothedReduction - settings.reduction) < 1e-5)
-                smoothedReduction = settings.reduction;
-            setReductionCurve (smoothedReduction);
+            advanceSharedSmoothers (k);
+            mixes.depth[0] = depth;
+            mixes.lookahead[0] = lookaheadMix;
+            mixes.oversampling[0] = oversamplingMix;
         }
-        lookaheadMix = lookaheadTarget + (lookaheadMix - lookaheadTarget) * a4;
-        if (std::abs (lookaheadMix - lookaheadTarget) < 1e-4)
-            lookaheadMix = lookaheadTarget;
-        oversamplingMix = oversamplingTarget + (oversamplingMix - oversamplingTarget) * a4;
-        if (std::abs (oversamplingMix - oversamplingTarget) < 1e-4)
-            oversamplingMix = oversamplingTarget;
-
-        const double K = lookaheadMix, X = oversamplingMix, D = depth;
-
-        for (int c = 0; c < numChannels; ++c)
+        else
         {
-            auto& ch = channels[(size_t) c];
-
-            // Filters and detector.
-            const double input = inputs[c][s];
-            const double x = std::isfinite (input) ? input : 0.0;
-            writeRing (ch.inputRing, ch.ringPos, n, x);
-            const double r = ch.referencePeak2.process (ch.referencePeak1.process (ch.referenceHighPass.process (x)));
-            writeRing (ch.referenceRing, ch.ringPos, n, r);
-
-            const double band = convolve (bandFir.data(), ch.inputRing, ch.ringPos, n);
-            const double high = split ? convolve (splitFir.data(), ch.inputRing, ch.ringPos, n) : 0.0;
-            const double dry = ch.inputRing[(size_t) (ch.ringPos + n - halfN)];
-            const double ref = convolve (referenceFir.data(), ch.referenceRing, ch.ringPos, n);
-            ch.ringPos = ch.ringPos + 1 == n ? 0 : ch.ringPos + 1;
-
-            ch.bandPower = smooth (ch.bandPower, band * band, bandAttackCoef, bandReleaseCoef);
-            const double bandLevel = 10.0 * std::log10 (ch.bandPower + bandFloor);
-            ch.referencePower = smooth (ch.referencePower, ref * ref, referenceAttackCoef, referenceReleaseCoef);
-            const double referenceLevel = 20.0 * profile.referenceScale
-                                        * std::log10 (std::sqrt (std::max (0.0, ch.referencePower)) + referenceFloor);
-            const double excess = std::max (profile.excessFloorDb, bandLevel - referenceLevel);
-            ch.smoothedExcess = smooth (ch.smoothedExcess, excess, excessAttackCoef, excessReleaseCoef);
-            const double gDb = gainForExcess (ch.smoothedExcess);
-
-            // Lookahead: delay lines, sliding minimum over L + 1 gains, two moving averages.
-            const auto writePos = (size_t) ch.delayPos;
-            ch.dryDelay[writePos] = dry;
-            ch.splitDelay[writePos] = high;
-            ch.bandDelay[writePos] = band;
-            ch.delayPos = ch.delayPos == l ? 0 : ch.delayPos + 1;
-            const auto readPos = (size_t) ch.delayPos;
-            const double dryL = ch.dryDelay[readPos], highL = ch.splitDelay[readPos], bandL = ch.bandDelay[readPos];
-
-            const int queueSize = l + 2;
-            while (ch.minCount > 0)
+            count = std::min (maxRun, numSamples - start);
+            for (int i = 0; i < count; ++i)
             {
-                const auto back = (size_t) ((ch.minHead + ch.minCount - 1) % queueSize);
-                if (ch.minValues[back] < gDb)
-                    break;
-                --ch.minCount;
+                advanceSharedSmoothers (k);
+                mixes.depth[i] = depth;
+                mixes.lookahead[i] = lookaheadMix;
+                mixes.oversampling[i] = oversamplingMix;
             }
-            const auto tail = (size_t) ((ch.minHead + ch.minCount) % queueSize);
-            ch.minValues[tail] = gDb;
-            ch.minStamps[tail] = ch.sampleCounter;
-            ++ch.minCount;
-            while (ch.minStamps[(size_t) ch.minHead] <= ch.sampleCounter - (l + 1))
-            {
-                ch.minHead = ch.minHead + 1 == queueSize ? 0 : ch.minHead + 1;
-                --ch.minCount;
-            }
-            const double m = ch.minValues[(size_t) ch.minHead];
-
-            const double m1 = advanceBoxcar (ch.boxcar1, ch.boxcar1Pos, ch.boxcar1Sum, m);
-            advanceBoxcar (ch.boxcar2, ch.boxcar2Pos, ch.boxcar2Sum, m1);
-            ++ch.sampleCounter;
-            // The averages of floored gains can round a hair below the floor; keep them on it.
-            const double gLookDb = std::max (-config.maxReductionDb, ch.boxcar2Sum / boxcarLength2);
-            if (ch.sampleCounter % boxcarRebuildInterval == 0)
-            {
-                ch.boxcar1Sum = 0.0;
-                for (const double v : ch.boxcar1)
-                    ch.boxcar1Sum += v;
-                ch.boxcar2Sum = 0.0;
-                for (const double v : ch.boxcar2)
-                    ch.boxcar2Sum += v;
-            }
-
-            minGainDb = std::min (minGainDb, gDb + (gLookDb - gDb) * K);
-
-            // Plain output: the gain applied at the base rate.
-            double o = 0.0;
-            if (X < almostOne)
-            {
-                const auto pathOutput = [&] (double gainDb, double dryIn, double highIn, double bandIn)
-                {
-                    const double G = dbToGain (gainDb);
-                    double y = split ? (G - 1.0) * D * highIn + dryIn : (1.0 - (1.0 - G) * D) * dryIn;
-                    if (listen == 1)
-                        y = bandIn;
-                    else if (listen == 2)
-                        y -= listenDryCancel * dryIn;
-                    return y;
-                };
-                if (K < almostOne)
-                    o += pathOutput (gDb, dry, high, band) * (1.0 - K);
-                if (K > almostZero)
-                    o += pathOutput (gLookDb, dryL, highL, bandL) * K;
-            }
-
-            // Oversampled output, fed whenever the rate allows it so it can fade in without a gap.
-            if (oversamplingAvailable)
-            {
-                double unity, h = 0.0, g = 0.0;
-                if (listen == 1)
-                    unity = bandL * K + (1.0 - K) * band;
-                else
-                {
-                    unity = ((1.0 - K) * dry + K * dryL) * unityFactor;
-                    if (K < almostOne)
-                        h = (dbToGain (gDb) - 1.0) * (1.0 - K) * D;
-                    if (K > almostZero)
-                        g = (dbToGain (gLookDb) - 1.0) * K * D;
-                }
-                const double s1 = split ? high : dry;
-                const double s2 = split ? highL : dryL;
-
-                ch.unityRing[ch.unityPos & 255u] = unity;
-                const double delayedUnity = ch.unityRing[(ch.unityPos - (uint32_t) HalfbandProduct::latency) & 255u];
-                ++ch.unityPos;
-
-                if (X > almostZero)
-                {
-                    const double y = delayedUnity + ch.directProduct.process (h, s1) + ch.lookaheadProduct.process (g, s2);
-                    o = X >= almostOne ? y : y * X + o * (1.0 - X);
-                }
-                else
-                {
-                    ch.directProduct.push (h, s1);
-                    ch.lookaheadProduct.push (g, s2);
-                }
-            }
-
-            outputs[c][s] = o;
         }
+        for (int c = 0; c < numChannels; ++c)
+            runChannel (channels[(size_t) c], inputs[c] + start, outputs[c] + start, count, mixes, k);
+        start += count;
+    }
+}
+
+void DeEsserEngine::advanceSharedSmoothers (const BlockConstants& k)
+{
+    depth = k.depthTarget + (depth - k.depthTarget) * k.a10;
+    if (smoothedReduction != settings.reduction)
+    {
+        smoothedReduction = settings.reduction + (smoothedReduction - settings.reduction) * k.a10;
+        if (std::abs (smoothedReduction - settings.reduction) < 1e-5)
+            smoothedReduction = settings.reduction;
+        setReductionCurve (smoothedReduction);
+    }
+    lookaheadMix = k.lookaheadTarget + (lookaheadMix - k.lookaheadTarget) * k.a4;
+    if (std::abs (lookaheadMix - k.lookaheadTarget) < 1e-4)
+        lookaheadMix = k.lookaheadTarget;
+    oversamplingMix = k.oversamplingTarget + (oversamplingMix - k.oversamplingTarget) * k.a4;
+    if (std::abs (oversamplingMix - k.oversamplingTarget) < 1e-4)
+        oversamplingMix = k.oversamplingTarget;
+}
+
+void DeEsserEngine::runChannel (EngineChannel& ch, const double* in, double* out, int count,
+                                const SampleMixes& mixes, const BlockConstants& k)
+{
+    const int n = firLength, halfN = n / 2, l = lookaheadSamples, queueSize = l + 2;
+    const int len1 = boxcarLength1, len2 = boxcarLength2;
+    const bool split = k.split;
+    const int listen = k.listen;
+    const double floorDb = -config.maxReductionDb;
+
+    double* inputRing = ch.inputRing.data();
+    double* referenceRing = ch.referenceRing.data();
+    double* dryDelay = ch.dryDelay.data();
+    double* splitDelay = ch.splitDelay.data();
+    double* bandDelay = ch.bandDelay.data();
+    double* minValues = ch.minValues.data();
+    int64_t* minStamps = ch.minStamps.data();
+    double* boxcar1 = ch.boxcar1.data();
+    double* boxcar2 = ch.boxcar2.data();
+
+    // The run goes through in stages, each over all its samples: the recursive parts step
+    // sample by sample, the filters and the logarithms and exponentials work on whole arrays.
+    // The FIR inputs are the N - 1 newest samples of the rings followed by the run's own.
+    double inputs[maxRun + maxFirLength], references[maxRun + maxFirLength];
+    int ringPos = ch.ringPos;
+    std::copy (inputRing + ringPos + 1, inputRing + ringPos + n, inputs);
+    std::copy (referenceRing + ringPos + 1, referenceRing + ringPos + n, references);
+    {
+        Biquad highPass = ch.referenceHighPass, peak1 = ch.referencePeak1, peak2 = ch.referencePeak2;
+        for (int s = 0; s < count; ++s)
+        {
+            const double x = std::isfinite (in[s]) ? in[s] : 0.0;
+            const double r = peak2.process (peak1.process (highPass.process (x)));
+            inputs[n - 1 + s] = x;
+            references[n - 1 + s] = r;
+        }
+        // The rings take the run's newest samples, at most N of them.
+        const int first = std::max (0, count - n);
+        int pos = (ringPos + first) % n;
+        for (int s = first; s < count; ++s)
+        {
+            inputRing[pos] = inputRing[pos + n] = inputs[n - 1 + s];
+            referenceRing[pos] = referenceRing[pos + n] = references[n - 1 + s];
+            pos = pos + 1 == n ? 0 : pos + 1;
+        }
+        ch.ringPos = pos;
+        ch.referenceHighPass = highPass;
+        ch.referencePeak1 = peak1;
+        ch.referencePeak2 = peak2;
+    }
+    const double* dries = inputs + n - 1 - halfN;
+
+    double bands[maxRun], highs[maxRun], refs[maxRun];
+    firRun (bandFir.data(), inputs, n, count, bands);
+    if (split)
+        firRun (splitFir.data(), inputs, n, count, highs);
+    else
+        std::fill (highs, highs + count, 0.0);
+    firRun (referenceFir.data(), references, n, count, refs);
+
+    // Band and reference power, then their levels.
+    double bandLogs[maxRun], referenceLogs[maxRun];
+    {
+        double bandPower = ch.bandPower, referencePower = ch.referencePower;
+        for (int s = 0; s < count; ++s)
+        {
+            bandPower = smooth (bandPower, bands[s] * bands[s], bandAttackCoef, bandReleaseCoef);
+            referencePower = smooth (referencePower, refs[s] * refs[s], referenceAttackCoef, referenceReleaseCoef);
+            bandLogs[s] = bandPower + k.bandFloor;
+            referenceLogs[s] = std::max (0.0, referencePower);
+        }
+        ch.bandPower = bandPower;
+        ch.referencePower = referencePower;
+        const __m128d referenceFloor = _mm_set1_pd (k.referenceFloor);
+        int s = 0;
+        for (; s + 2 <= count; s += 2)
+            _mm_storeu_pd (referenceLogs + s, _mm_add_pd (_mm_sqrt_pd (_mm_loadu_pd (referenceLogs + s)), referenceFloor));
+        if (s < count)
+            referenceLogs[s] = std::sqrt (referenceLogs[s]) + k.referenceFloor;
+    }
+    logRun (bandLogs, bandLogs, count);
+    logRun (referenceLogs, referenceLogs, count);
+
+    // Excess, direct gain and lookahead gain.
+    double gains[maxRun], lookGains[maxRun], dryLs[maxRun], highLs[maxRun], bandLs[maxRun];
+    {
+        const double referenceDbPerLn = 2.0 * k.referenceScale * dbPerLn;
+        double smoothedExcess = ch.smoothedExcess, boxcar1Sum = ch.boxcar1Sum, boxcar2Sum = ch.boxcar2Sum;
+        int delayPos = ch.delayPos, minHead = ch.minHead, minCount = ch.minCount;
+        int boxcar1Pos = ch.boxcar1Pos, boxcar2Pos = ch.boxcar2Pos, gainIndex = ch.gainIndex;
+        int64_t sampleCounter = ch.sampleCounter;
+        double lowestGainDb = minGainDb;
+        for (int s = 0; s < count; ++s)
+        {
+            const double bandLevel = bandLogs[s] * dbPerLn;
+            const double referenceLevel = referenceLogs[s] * referenceDbPerLn;
+            const double excess = std::max (k.excessFloorDb, bandLevel - referenceLevel);
+            smoothedExcess = smooth (smoothedExcess, excess, excessAttackCoef, excessReleaseCoef);
+            const double gDb = lookUpGain (activeTable.data(), smoothedExcess, gainIndex, config.maxReductionDb);
+
+            // Delay lines of L samples.
+            dryDelay[delayPos] = dries[s];
+            splitDelay[delayPos] = highs[s];
+            bandDelay[delayPos] = bands[s];
+            delayPos = delayPos == l ? 0 : delayPos + 1;
+            dryLs[s] = dryDelay[delayPos];
+            highLs[s] = splitDelay[delayPos];
+            bandLs[s] = bandDelay[delayPos];
+
+            // Sliding minimum over the last L + 1 gains.
+            while (minCount > 0)
+            {
+                int back = minHead + minCount - 1;
+                back -= back >= queueSize ? queueSize : 0;
+                if (minValues[back] < gDb)
+                    break;
+                --minCount;
+            }
+            int tail = minHead + minCount;
+            tail -= tail >= queueSize ? queueSize : 0;
+            minValues[tail] = gDb;
+            minStamps[tail] = sampleCounter;
+            ++minCount;
+            while (minStamps[minHead] <= sampleCounter - (l + 1))
+            {
+                minHead = minHead + 1 == queueSize ? 0 : minHead + 1;
+                --minCount;
+            }
+            const double m = minValues[minHead];
+
+            // Two moving averages as running sums.
+            boxcar1Sum += m - boxcar1[boxcar1Pos];
+            boxcar1[boxcar1Pos] = m;
+            boxcar1Pos = boxcar1Pos + 1 == len1 ? 0 : boxcar1Pos + 1;
+            const double m1 = boxcar1Sum / len1;
+            boxcar2Sum += m1 - boxcar2[boxcar2Pos];
+            boxcar2[boxcar2Pos] = m1;
+            boxcar2Pos = boxcar2Pos + 1 == len2 ? 0 : boxcar2Pos + 1;
+            ++sampleCounter;
+            // Averages of floored gains can round a hair below the floor; keep them on it.
+            const double gLookDb = std::max (floorDb, boxcar2Sum / len2);
+            if (sampleCounter % boxcarRebuildInterval == 0)
+            {
+                boxcar1Sum = 0.0;
+                for (int i = 0; i < len1; ++i)
+                    boxcar1Sum += boxcar1[i];
+                boxcar2Sum = 0.0;
+                for (int i = 0; i < len2; ++i)
+                    boxcar2Sum += boxcar2[i];
+            }
+
+            lowestGainDb = std::min (lowestGainDb, gDb + (gLookDb - gDb) * mixes.lookahead[s]);
+            gains[s] = gDb * gainPerDb;
+            lookGains[s] = gLookDb * gainPerDb;
+        }
+        ch.smoothedExcess = smoothedExcess;
+        ch.boxcar1Sum = boxcar1Sum;
+        ch.boxcar2Sum = boxcar2Sum;
+        ch.delayPos = delayPos;
+        ch.minHead = minHead;
+        ch.minCount = minCount;
+        ch.boxcar1Pos = boxcar1Pos;
+        ch.boxcar2Pos = boxcar2Pos;
+        ch.gainIndex = gainIndex;
+        ch.sampleCounter = sampleCounter;
+        minGainDb = lowestGainDb;
+    }
+    // Gains as factors, 10^(dB / 20), for the paths the run uses.
+    if (mixes.lookahead[0] < almostOne || mixes.lookahead[count - 1] < almostOne)
+        expRun (gains, gains, count);
+    if (mixes.lookahead[0] > almostZero || mixes.lookahead[count - 1] > almostZero)
+        expRun (lookGains, lookGains, count);
+
+    for (int s = 0; s < count; ++s)
+    {
+        const double K = mixes.lookahead[s], X = mixes.oversampling[s], D = mixes.depth[s];
+        const double dry = dries[s], high = highs[s], band = bands[s];
+        const double dryL = dryLs[s], highL = highLs[s], bandL = bandLs[s];
+        const bool direct = K < almostOne, ahead = K > almostZero;
+
+        // Plain output: the gain applied at the base rate.
+        double o = 0.0;
+        if (X < almostOne)
+        {
+            const auto pathOutput = [&] (double gain, double dryIn, double highIn, double bandIn)
+            {
+                double y = split ? (gain - 1.0) * D * highIn + dryIn : (1.0 - (1.0 - gain) * D) * dryIn;
+                if (listen == 1)
+                    y = bandIn;
+                else if (listen == 2)
+                    y -= listenDryCancel * dryIn;
+                return y;
+            };
+            if (direct)
+                o += pathOutput (gains[s], dry, high, band) * (1.0 - K);
+            if (ahead)
+                o += pathOutput (lookGains[s], dryL, highL, bandL) * K;
+        }
+
+        // Oversampled output, fed whenever the rate allows it so it can fade in without a gap.
+        if (oversamplingAvailable)
+        {
+            double unity, h = 0.0, g = 0.0;
+            if (listen == 1)
+                unity = bandL * K + (1.0 - K) * band;
+            else
+            {
+                unity = ((1.0 - K) * dry + K * dryL) * k.unityFactor;
+                if (direct)
+                    h = (gains[s] - 1.0) * (1.0 - K) * D;
+                if (ahead)
+                    g = (lookGains[s] - 1.0) * K * D;
+            }
+            const double s1 = split ? high : dry;
+            const double s2 = split ? highL : dryL;
+
+            ch.unityRing[ch.unityPos & 255u] = unity;
+            const double delayedUnity = ch.unityRing[(ch.unityPos - (uint32_t) HalfbandProduct::latency) & 255u];
+            ++ch.unityPos;
+
+            if (X > almostZero)
+            {
+                const double y = delayedUnity + ch.directProduct.process (h, s1) + ch.lookaheadProduct.process (g, s2);
+                o = X >= almostOne ? y : y * X + o * (1.0 - X);
+            }
+            else
+            {
+                ch.directProduct.push (h, s1);
+                ch.lookaheadProduct.push (g, s2);
+            }
+        }
+
+        out[s] = o;
     }
 }

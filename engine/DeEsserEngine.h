@@ -35,6 +35,8 @@ struct EngineChannel
     std::array<double, 256> unityRing {};  // 65-sample delay of the unity part of the oversampled output
     uint32_t unityPos = 0;                 // write counter; low 8 bits are the position
 
+    int32_t gainIndex = 1;  // where the last gain lookup ended, 1..400: the next one starts there
+
     EngineChannel() = default;
     EngineChannel (EngineChannel&&) = default;
     EngineChannel& operator= (EngineChannel&&) = default;
@@ -112,4 +114,13 @@ public:
 
     // cos(2 pi m / N), m = 0..N-1, filled by prepare for the FIR design.
     std::array<double, maxFirLength> firCosines {};
+
+private:
+    struct BlockConstants;
+    struct SampleMixes;
+    static constexpr int maxRun = 64;  // samples one channel runs at a time between shared steps
+
+    void advanceSharedSmoothers (const BlockConstants&);
+    void runChannel (EngineChannel&, const double* in, double* out, int count,
+                     const SampleMixes&, const BlockConstants&);
 };

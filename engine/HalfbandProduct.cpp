@@ -1,13 +1,25 @@
 #include "HalfbandProduct.h"
 
-#include <algorithm>
+#include "SimdKernels.h"
 
 namespace
 {
-constexpr int fullZeroRun = 131;         // every gain term the output depends on
 constexpr int interpolatorZeroRun = 66;  // every gain term one interpolation reads
 
 inline int wrap (int position) { return position & (HalfbandProduct::ringSize - 1); }
+
+// The interpolator as one 66-tap kernel over the window p - 32 .. p + 33 (and the decimator over
+// c - 33 .. c + 32): h32, h31, ..., h0, h0, h1, ..., h32.
+const std::array<double, HalfbandProduct::windowSize> kernel = []
+{
+    std::array<double, HalfbandProduct::windowSize> k {};
+    for (int i = 0; i < HalfbandProduct::numCoefficients; ++i)
+    {
+        k[(size_t) (HalfbandProduct::numCoefficients - 1 - i)] = HalfbandProduct::coefficients[(size_t) i];
+        k[(size_t) (HalfbandProduct::numCoefficients + i)] = HalfbandProduct::coefficients[(size_t) i];
+    }
+    return k;
+}();
 }
 
 const std::array<double, HalfbandProduct::numCoefficients> HalfbandProduct::coefficients {
@@ -37,41 +49,25 @@ void HalfbandProduct::reset()
 void HalfbandProduct::interpolateProduct (int position, bool always)
 {
     const int p = wrap (position);
-
     if (! always && zeroRun >= interpolatorZeroRun)
     {
-        productRing[(size_t) p] = 0.0;
+        write (productRing, p, 0.0);
         return;
     }
 
-    double g = 0.0, s = 0.0;
-    for (int k = 0; k < numCoefficients; ++k)
-    {
-        const auto before = (size_t) wrap (p - k), after = (size_t) wrap (p + 1 + k);
-        g += coefficients[(size_t) k] * (gainRing[before] + gainRing[after]);
-        s += coefficients[(size_t) k] * (signalRing[before] + signalRing[after]);
-    }
-    productRing[(size_t) p] = g * s;
-}
-
-void HalfbandProduct::push (double gain, double signal)
-{
-    const auto i = (size_t) (writeCount & (ringSize - 1));
-    ++writeCount;
-    gainRing[i] = gain;
-    signalRing[i] = signal;
-    zeroRun = gain == 0.0 ? std::min (zeroRun + 1, fullZeroRun) : 0;
-    primed = false;
+    const auto start = (size_t) wrap (p - (numCoefficients - 1));
+    double g, s;
+    dotPair (kernel.data(), gainRing.data() + start, signalRing.data() + start, windowSize, g, s);
+    write (productRing, p, g * s);
 }
 
 double HalfbandProduct::process (double gain, double signal)
 {
     const int i = (int) (writeCount & (ringSize - 1));
-    const bool wasPrimed = primed;
-    push (gain, signal);
+    store (gain, signal);
 
     // After pushes, rebuild the 65 half-sample products the decimator needs besides the newest.
-    if (! wasPrimed)
+    if (! primed)
         for (int q = i - 98; q <= i - 34; ++q)
             interpolateProduct (q, true);
     primed = true;
@@ -81,11 +77,9 @@ double HalfbandProduct::process (double gain, double signal)
     if (zeroRun == fullZeroRun)
         return 0.0;
 
-    const int c = i - latency;
-    double sum = 0.0;
-    for (int k = 0; k < numCoefficients; ++k)
-        sum += coefficients[(size_t) k] * (productRing[(size_t) wrap (c - 1 - k)] + productRing[(size_t) wrap (c + k)]);
-
-    const auto centre = (size_t) wrap (c);
-    return 0.5 * (gainRing[centre] * signalRing[centre] + sum);
+    // The whole-sample product at c is the decimator's centre tap (weight 1/2); the half-sample
+    // products c - 1/2 - k and c + 1/2 + k are its odd taps.
+    const auto c = (size_t) wrap (i - latency);
+    const double sum = dot (kernel.data(), productRing.data() + wrap ((int) c - numCoefficients), windowSize);
+    return 0.5 * (gainRing[c] * signalRing[c] + sum);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Multiplies a gain term by a signal as if both ran at twice the sample rate and returns the
@@ -16,6 +17,7 @@ public:
     static constexpr int latency = 65;
     static constexpr int ringSize = 256;   // all ring positions are taken modulo 256
     static constexpr int numCoefficients = 33;
+    static constexpr int windowSize = 2 * numCoefficients;  // samples one interpolation reads
 
     // h0..h32: the half-sample interpolator weights of the sample pairs at distance k + 1/2,
     // and 2x the odd taps of the decimator. 2 x (h0 + ... + h32) = 1.
@@ -31,16 +33,42 @@ public:
 
     // Stores the pair without computing anything; the next process() call recomputes the
     // half-sample products it needs, so the stream resumes without a gap.
-    void push (double gain, double signal);
+    void push (double gain, double signal)
+    {
+        store (gain, signal);
+        primed = false;
+    }
 
     // Fills productRing[position] with the product of the interpolated gain and signal at
     // position + 1/2. Unless `always`, a run of 66 zero gain terms stores 0 without computing.
     void interpolateProduct (int position, bool always);
 
-    std::array<double, ringSize> gainRing;
-    std::array<double, ringSize> signalRing;
-    std::array<double, ringSize> productRing;
+    // Each ring holds its 256 entries and, after them, a copy of the first windowSize - 1, so
+    // that the windowSize entries from any position on lie side by side.
+    using Ring = std::array<double, ringSize + windowSize - 1>;
+    Ring gainRing;
+    Ring signalRing;
+    Ring productRing;  // entry p: product of the interpolated gain and signal at p + 1/2
     uint32_t writeCount;  // low 8 bits: ring position of the next write; wraps freely
     int32_t zeroRun;      // latest gain terms in a row that were exactly zero, 0..131
     bool primed;          // productRing matches the current ring contents
+
+private:
+    static constexpr int fullZeroRun = 131;  // every gain term the output depends on
+
+    static void write (Ring& ring, int position, double value)
+    {
+        ring[(size_t) position] = value;
+        if (position < windowSize - 1)
+            ring[(size_t) (position + ringSize)] = value;
+    }
+
+    void store (double gain, double signal)
+    {
+        const int i = (int) (writeCount & (ringSize - 1));
+        ++writeCount;
+        write (gainRing, i, gain);
+        write (signalRing, i, signal);
+        zeroRun = gain == 0.0 ? (zeroRun < fullZeroRun ? zeroRun + 1 : fullZeroRun) : 0;
+    }
 };

@@ -291,7 +291,7 @@ TEST (EngineProcessing, GainNeverGoesBelowTheFloorAlsoInTheMeter)
             lowest = std::min (lowest, e->minGainDb);
             e->minGainDb = 0.0;
         }
-        EXPECT_EQ (lowest, -19.94);
+        EXPECT_NEAR (lowest, -19.94, 1e-9);  // reached (the lookahead average up to rounding)
     }
 }
 
