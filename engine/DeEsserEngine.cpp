@@ -29,15 +29,6 @@ double coefficientForMs (double ms, double sampleRate)
     return ms > 0.0 ? std::exp (-1.0 / (ms * 0.001 * sampleRate)) : 0.0;
 }
 
-// One-pole smoother with separate coefficients for a rising and a falling target. The choice is
-// a bit mask, not a branch: for powers of audio signals it flips at random.
-double smooth (double value, double target, double attack, double release)
-{
-    const __m128d rising = _mm_cmpgt_sd (_mm_set_sd (target), _mm_set_sd (value));
-    const __m128d c = _mm_or_pd (_mm_and_pd (rising, _mm_set_sd (attack)), _mm_andnot_pd (rising, _mm_set_sd (release)));
-    return target + (value - target) * _mm_cvtsd_f64 (c);
-}
-
 // 10^(db / 20) and 10 log10(power) through exp and ln, which cost a fraction of pow and log10
 // here and agree with them to a few units in the last place.
 constexpr double ln10 = 2.302585092994045684;
@@ -69,6 +60,109 @@ inline double lookUpGain (const double* t, double excessDb, int32_t& startIndex,
     }
     return std::max (-maxReductionDb, gainDb);
 }
+
+// The lookahead gain of one channel: the minimum of the direct gain over the last L + 1
+// samples (a monotonic queue), smoothed by two moving averages held as running sums. Works on
+// copies of the channel's counters, which storeTo hands back.
+struct LookaheadPath
+{
+    LookaheadPath (EngineChannel& ch, int lookahead, double floor)
+        : minValues (ch.minValues.data()), minStamps (ch.minStamps.data()),
+          boxcar1 (ch.boxcar1.data()), boxcar2 (ch.boxcar2.data()),
+          l (lookahead), queueSize (lookahead + 2),
+          len1 ((int) ch.boxcar1.size()), len2 ((int) ch.boxcar2.size()),
+          minHead (ch.minHead), minCount (ch.minCount), boxcar1Pos (ch.boxcar1Pos), boxcar2Pos (ch.boxcar2Pos),
+          boxcar1Sum (ch.boxcar1Sum), boxcar2Sum (ch.boxcar2Sum), sampleCounter (ch.sampleCounter), floorDb (floor)
+    {
+    }
+
+    void storeTo (EngineChannel& ch) const
+    {
+        ch.minHead = minHead;
+        ch.minCount = minCount;
+        ch.boxcar1Pos = boxcar1Pos;
+        ch.boxcar2Pos = boxcar2Pos;
+        ch.boxcar1Sum = boxcar1Sum;
+        ch.boxcar2Sum = boxcar2Sum;
+        ch.sampleCounter = sampleCounter;
+    }
+
+    // Takes the direct gain of the next sample and returns its lookahead gain.
+    double step (double gDb)
+    {
+        while (minCount > 0)
+        {
+            int back = minHead + minCount - 1;
+            back -= back >= queueSize ? queueSize : 0;
+            if (minValues[back] < gDb)
+                break;
+            --minCount;
+        }
+        int tail = minHead + minCount;
+        tail -= tail >= queueSize ? queueSize : 0;
+        minValues[tail] = gDb;
+        minStamps[tail] = sampleCounter;
+        ++minCount;
+        while (minStamps[minHead] <= sampleCounter - (l + 1))
+        {
+            minHead = minHead + 1 == queueSize ? 0 : minHead + 1;
+            --minCount;
+        }
+        const double m = minValues[minHead];
+
+        boxcar1Sum += m - boxcar1[boxcar1Pos];
+        boxcar1[boxcar1Pos] = m;
+        boxcar1Pos = boxcar1Pos + 1 == len1 ? 0 : boxcar1Pos + 1;
+        const double m1 = boxcar1Sum / len1;
+        boxcar2Sum += m1 - boxcar2[boxcar2Pos];
+        boxcar2[boxcar2Pos] = m1;
+        boxcar2Pos = boxcar2Pos + 1 == len2 ? 0 : boxcar2Pos + 1;
+        ++sampleCounter;
+        // Averages of floored gains can round a hair below the floor; keep them on it.
+        const double gLookDb = std::max (floorDb, boxcar2Sum / len2);
+        if (sampleCounter % boxcarRebuildInterval == 0)
+        {
+            // Plain sums now and then, so rounding errors of the running sums cannot pile up.
+            boxcar1Sum = 0.0;
+            for (int i = 0; i < len1; ++i)
+                boxcar1Sum += boxcar1[i];
+            boxcar2Sum = 0.0;
+            for (int i = 0; i < len2; ++i)
+                boxcar2Sum += boxcar2[i];
+        }
+        return gLookDb;
+    }
+
+    // The state after the gains in history (a ring indexed by sample number): empty queue and
+    // averages, then the last min(sampleCounter, size) gains replayed. A history of 2L + 2 gains
+    // covers everything the queue and both averages hold.
+    void rebuild (const double* history, int size)
+    {
+        const int64_t now = sampleCounter;
+        const int64_t replay = std::min<int64_t> (now, size);
+        minHead = minCount = boxcar1Pos = boxcar2Pos = 0;
+        boxcar1Sum = boxcar2Sum = 0.0;
+        std::fill (boxcar1, boxcar1 + len1, 0.0);
+        std::fill (boxcar2, boxcar2 + len2, 0.0);
+        sampleCounter = now - replay;
+        int pos = (int) (sampleCounter % size);
+        while (sampleCounter < now)
+        {
+            step (history[pos]);
+            pos = pos + 1 == size ? 0 : pos + 1;
+        }
+    }
+
+    double* minValues;
+    int64_t* minStamps;
+    double* boxcar1;
+    double* boxcar2;
+    int l, queueSize, len1, len2;
+    int minHead, minCount, boxcar1Pos, boxcar2Pos;
+    double boxcar1Sum, boxcar2Sum;
+    int64_t sampleCounter;
+    double floorDb;
+};
 
 void makeNonDecreasing (DeEsserEngine::InverseTable& t)
 {
@@ -106,9 +200,11 @@ void DeEsserEngine::prepare (double newSampleRate, int channelCount)
         channel.boxcar1.assign ((size_t) boxcarLength1, 0.0);
         channel.boxcar2.assign ((size_t) boxcarLength2, 0.0);
         channel.minStamps.assign (l + 2, 0);
+        channel.gainHistory.assign (2 * l + 2, 0.0);
     }
 
     fillCosineTable (firCosines.data(), firLength);
+    referenceFirCurrent = false;
     designFilters();
     updateTimeConstants();
     resetChannels();
@@ -127,6 +223,7 @@ void DeEsserEngine::resetChannels()
         channel.boxcar1Pos = channel.boxcar2Pos = 0;
         channel.unityPos = 0;
         channel.gainIndex = 1;
+        channel.lookaheadStale = false;
         channel.boxcar1Sum = channel.boxcar2Sum = 0.0;
         channel.sampleCounter = 0;
 
@@ -150,6 +247,11 @@ void DeEsserEngine::setSettings (const EngineSettings& newSettings)
     const bool timingChanged = newSettings.speed != settings.speed
                             || newSettings.response != settings.response
                             || newSettings.split != settings.split;
+    // While the split is off the split band is silent and its delay line is not written; it
+    // starts again from the silence it would hold.
+    if (newSettings.split && ! settings.split)
+        for (auto& channel : channels)
+            std::fill (channel.splitDelay.begin(), channel.splitDelay.end(), 0.0);
     settings = newSettings;
 
     if (frequencyChanged)
@@ -249,6 +351,10 @@ void DeEsserEngine::designFilters()
     designLinearPhaseFir (magnitudeScratch1.data(), n, bandFir.data(), firCosines.data());
     designLinearPhaseFir (magnitudeScratch2.data(), n, splitFir.data(), firCosines.data());
 
+    // The reference filter depends on the sample rate alone.
+    if (referenceFirCurrent)
+        return;
+    referenceFirCurrent = true;
     for (int k = 0; k <= n / 2; ++k)
     {
         const double f = std::max (1.0, k * sr / n);
@@ -430,8 +536,7 @@ void DeEsserEngine::advanceSharedSmoothers (const BlockConstants& k)
 void DeEsserEngine::runChannel (EngineChannel& ch, const double* in, double* out, int count,
                                 const SampleMixes& mixes, const BlockConstants& k)
 {
-    const int n = firLength, halfN = n / 2, l = lookaheadSamples, queueSize = l + 2;
-    const int len1 = boxcarLength1, len2 = boxcarLength2;
+    const int n = firLength, halfN = n / 2, l = lookaheadSamples;
     const bool split = k.split;
     const int listen = k.listen;
     const double floorDb = -config.maxReductionDb;
@@ -441,10 +546,6 @@ void DeEsserEngine::runChannel (EngineChannel& ch, const double* in, double* out
     double* dryDelay = ch.dryDelay.data();
     double* splitDelay = ch.splitDelay.data();
     double* bandDelay = ch.bandDelay.data();
-    double* minValues = ch.minValues.data();
-    int64_t* minStamps = ch.minStamps.data();
-    double* boxcar1 = ch.boxcar1.data();
-    double* boxcar2 = ch.boxcar2.data();
 
     // The run goes through in stages, each over all its samples: the recursive parts step
     // sample by sample, the filters and the logarithms and exponentials work on whole arrays.
@@ -490,10 +591,15 @@ void DeEsserEngine::runChannel (EngineChannel& ch, const double* in, double* out
     double bandLogs[maxRun], referenceLogs[maxRun];
     {
         double bandPower = ch.bandPower, referencePower = ch.referencePower;
+        const double bandCoefs[2] = { bandReleaseCoef, bandAttackCoef };
+        const double referenceCoefs[2] = { referenceReleaseCoef, referenceAttackCoef };
         for (int s = 0; s < count; ++s)
         {
-            bandPower = smooth (bandPower, bands[s] * bands[s], bandAttackCoef, bandReleaseCoef);
-            referencePower = smooth (referencePower, refs[s] * refs[s], referenceAttackCoef, referenceReleaseCoef);
+            // One-pole smoothers, attack while the target lies above the value; the choice is an
+            // index, not a branch, since for powers of audio it flips at random.
+            const double bandTarget = bands[s] * bands[s], referenceTarget = refs[s] * refs[s];
+            bandPower = bandTarget + (bandPower - bandTarget) * bandCoefs[bandTarget > bandPower];
+            referencePower = referenceTarget + (referencePower - referenceTarget) * referenceCoefs[referenceTarget > referencePower];
             bandLogs[s] = bandPower + k.bandFloor;
             referenceLogs[s] = std::max (0.0, referencePower);
         }
@@ -512,85 +618,60 @@ void DeEsserEngine::runChannel (EngineChannel& ch, const double* in, double* out
     // Excess, direct gain and lookahead gain.
     double gains[maxRun], lookGains[maxRun], dryLs[maxRun], highLs[maxRun], bandLs[maxRun];
     {
+        // While the lookahead is fully off, its minimum and averages are not needed; the gains
+        // go into a history from which they are rebuilt once the lookahead fades in.
+        const bool lookaheadIdle = mixes.lookahead[0] == 0.0 && mixes.lookahead[count - 1] == 0.0;
+        LookaheadPath look (ch, l, floorDb);
+        double* history = ch.gainHistory.data();
+        const int historySize = (int) ch.gainHistory.size();
+        if (! lookaheadIdle && ch.lookaheadStale)
+            look.rebuild (history, historySize);
+        ch.lookaheadStale = lookaheadIdle;
+        int historyPos = (int) (look.sampleCounter % historySize);
+
         const double referenceDbPerLn = 2.0 * k.referenceScale * dbPerLn;
-        double smoothedExcess = ch.smoothedExcess, boxcar1Sum = ch.boxcar1Sum, boxcar2Sum = ch.boxcar2Sum;
-        int delayPos = ch.delayPos, minHead = ch.minHead, minCount = ch.minCount;
-        int boxcar1Pos = ch.boxcar1Pos, boxcar2Pos = ch.boxcar2Pos, gainIndex = ch.gainIndex;
-        int64_t sampleCounter = ch.sampleCounter;
+        const double excessCoefs[2] = { excessReleaseCoef, excessAttackCoef };
+        double smoothedExcess = ch.smoothedExcess;
+        int delayPos = ch.delayPos, gainIndex = ch.gainIndex;
         double lowestGainDb = minGainDb;
         for (int s = 0; s < count; ++s)
         {
             const double bandLevel = bandLogs[s] * dbPerLn;
             const double referenceLevel = referenceLogs[s] * referenceDbPerLn;
             const double excess = std::max (k.excessFloorDb, bandLevel - referenceLevel);
-            smoothedExcess = smooth (smoothedExcess, excess, excessAttackCoef, excessReleaseCoef);
+            smoothedExcess = excess + (smoothedExcess - excess) * excessCoefs[excess > smoothedExcess];
             const double gDb = lookUpGain (activeTable.data(), smoothedExcess, gainIndex, config.maxReductionDb);
 
-            // Delay lines of L samples.
+            // Delay lines of L samples (the split one only while the split is on).
             dryDelay[delayPos] = dries[s];
-            splitDelay[delayPos] = highs[s];
             bandDelay[delayPos] = bands[s];
+            if (split)
+                splitDelay[delayPos] = highs[s];
             delayPos = delayPos == l ? 0 : delayPos + 1;
             dryLs[s] = dryDelay[delayPos];
-            highLs[s] = splitDelay[delayPos];
             bandLs[s] = bandDelay[delayPos];
+            highLs[s] = split ? splitDelay[delayPos] : 0.0;
 
-            // Sliding minimum over the last L + 1 gains.
-            while (minCount > 0)
+            history[historyPos] = gDb;
+            historyPos = historyPos + 1 == historySize ? 0 : historyPos + 1;
+            double gLookDb = gDb;
+            if (lookaheadIdle)
             {
-                int back = minHead + minCount - 1;
-                back -= back >= queueSize ? queueSize : 0;
-                if (minValues[back] < gDb)
-                    break;
-                --minCount;
+                ++look.sampleCounter;
+                lowestGainDb = std::min (lowestGainDb, gDb);
             }
-            int tail = minHead + minCount;
-            tail -= tail >= queueSize ? queueSize : 0;
-            minValues[tail] = gDb;
-            minStamps[tail] = sampleCounter;
-            ++minCount;
-            while (minStamps[minHead] <= sampleCounter - (l + 1))
+            else
             {
-                minHead = minHead + 1 == queueSize ? 0 : minHead + 1;
-                --minCount;
+                gLookDb = look.step (gDb);
+                lowestGainDb = std::min (lowestGainDb, gDb + (gLookDb - gDb) * mixes.lookahead[s]);
             }
-            const double m = minValues[minHead];
-
-            // Two moving averages as running sums.
-            boxcar1Sum += m - boxcar1[boxcar1Pos];
-            boxcar1[boxcar1Pos] = m;
-            boxcar1Pos = boxcar1Pos + 1 == len1 ? 0 : boxcar1Pos + 1;
-            const double m1 = boxcar1Sum / len1;
-            boxcar2Sum += m1 - boxcar2[boxcar2Pos];
-            boxcar2[boxcar2Pos] = m1;
-            boxcar2Pos = boxcar2Pos + 1 == len2 ? 0 : boxcar2Pos + 1;
-            ++sampleCounter;
-            // Averages of floored gains can round a hair below the floor; keep them on it.
-            const double gLookDb = std::max (floorDb, boxcar2Sum / len2);
-            if (sampleCounter % boxcarRebuildInterval == 0)
-            {
-                boxcar1Sum = 0.0;
-                for (int i = 0; i < len1; ++i)
-                    boxcar1Sum += boxcar1[i];
-                boxcar2Sum = 0.0;
-                for (int i = 0; i < len2; ++i)
-                    boxcar2Sum += boxcar2[i];
-            }
-
-            lowestGainDb = std::min (lowestGainDb, gDb + (gLookDb - gDb) * mixes.lookahead[s]);
             gains[s] = gDb * gainPerDb;
             lookGains[s] = gLookDb * gainPerDb;
         }
+        look.storeTo (ch);
         ch.smoothedExcess = smoothedExcess;
-        ch.boxcar1Sum = boxcar1Sum;
-        ch.boxcar2Sum = boxcar2Sum;
         ch.delayPos = delayPos;
-        ch.minHead = minHead;
-        ch.minCount = minCount;
-        ch.boxcar1Pos = boxcar1Pos;
-        ch.boxcar2Pos = boxcar2Pos;
         ch.gainIndex = gainIndex;
-        ch.sampleCounter = sampleCounter;
         minGainDb = lowestGainDb;
     }
     // Gains as factors, 10^(dB / 20), for the paths the run uses.

@@ -36,6 +36,10 @@ struct EngineChannel
     uint32_t unityPos = 0;                 // write counter; low 8 bits are the position
 
     int32_t gainIndex = 1;  // where the last gain lookup ended, 1..400: the next one starts there
+    // The last 2L + 2 direct gains (dB), by sample number; while the lookahead is fully off its
+    // queue and averages rest (lookaheadStale) and are rebuilt from these when it fades in.
+    std::vector<double> gainHistory;
+    bool lookaheadStale = false;
 
     EngineChannel() = default;
     EngineChannel (EngineChannel&&) = default;
@@ -67,8 +71,8 @@ public:
     // Sizes and clears everything for a sample rate (Hz) and a channel count (clamped to 1..8).
     void prepare (double newSampleRate, int channelCount);
 
-    // Takes a new snapshot; redesigns the filters only when the frequency moved by more than
-    // 1e-9, and recomputes the smoothing coefficients only when speed, response or split changed.
+    // Takes a new snapshot; redesigns the band and split filters only when the frequency moved
+    // by more than 1e-9, and recomputes the smoothing coefficients only when speed, response or split changed.
     void setSettings (const EngineSettings& newSettings);
 
     // numChannels input and output pointers of numSamples doubles each, separate areas.
@@ -114,6 +118,7 @@ public:
 
     // cos(2 pi m / N), m = 0..N-1, filled by prepare for the FIR design.
     std::array<double, maxFirLength> firCosines {};
+    bool referenceFirCurrent = false;  // referenceFir holds the design for this sample rate
 
 private:
     struct BlockConstants;

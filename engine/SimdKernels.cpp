@@ -10,6 +10,8 @@ extern "C" __m128d _ZGVbN2v_log (__m128d);
 extern "C" __m128d _ZGVbN2v_exp (__m128d);
 extern "C" __m256d _ZGVdN4v_log (__m256d);
 extern "C" __m256d _ZGVdN4v_exp (__m256d);
+extern "C" __m512d _ZGVeN8v_log (__m512d);
+extern "C" __m512d _ZGVeN8v_exp (__m512d);
 #endif
 
 namespace
@@ -190,6 +192,93 @@ void dotPairAvx2 (const double* k, const double* a, const double* b, int n, doub
     sumB = horizontalSumAvx2 (b0, b1, b2, b3) + _mm_cvtsd_f64 (tailB);
 }
 
+#define ORVEL_AVX512 __attribute__ ((target ("avx512f,avx2,fma")))
+
+ORVEL_AVX512
+void firRunAvx512 (const double* taps, const double* x, int n, int count, double* y)
+{
+    // Sixty-four outputs at a time in eight 8-wide accumulators.
+    int s = 0;
+    for (; s + 64 <= count; s += 64)
+    {
+        __m512d acc[8];
+        for (auto& a : acc)
+            a = _mm512_setzero_pd();
+        for (int i = 0; i < n; ++i)
+        {
+            const __m512d h = _mm512_set1_pd (taps[n - 1 - i]);
+            const double* p = x + s + i;
+            for (int q = 0; q < 8; ++q)
+                acc[q] = _mm512_fmadd_pd (h, _mm512_loadu_pd (p + 8 * q), acc[q]);
+        }
+        for (int q = 0; q < 8; ++q)
+            _mm512_storeu_pd (y + s + 8 * q, acc[q]);
+    }
+    for (; s + 8 <= count; s += 8)
+    {
+        __m512d acc = _mm512_setzero_pd();
+        for (int i = 0; i < n; ++i)
+            acc = _mm512_fmadd_pd (_mm512_set1_pd (taps[n - 1 - i]), _mm512_loadu_pd (x + s + i), acc);
+        _mm512_storeu_pd (y + s, acc);
+    }
+    for (; s < count; ++s)
+    {
+        __m128d acc = _mm_setzero_pd();
+        for (int i = 0; i < n; ++i)
+            acc = _mm_fmadd_sd (_mm_load_sd (taps + n - 1 - i), _mm_load_sd (x + s + i), acc);
+        y[s] = _mm_cvtsd_f64 (acc);
+    }
+}
+
+ORVEL_AVX512
+double horizontalSumAvx512 (__m512d v)
+{
+    // Through memory: GCC 12's own lane-extraction intrinsics trip its -Wuninitialized.
+    double t[8];
+    _mm512_storeu_pd (t, v);
+    return ((t[0] + t[4]) + (t[2] + t[6])) + ((t[1] + t[5]) + (t[3] + t[7]));
+}
+
+ORVEL_AVX512
+double dotAvx512 (const double* k, const double* a, int n)
+{
+    __m512d s0 = _mm512_setzero_pd(), s1 = s0;
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        s0 = _mm512_fmadd_pd (_mm512_loadu_pd (k + i), _mm512_loadu_pd (a + i), s0);
+        s1 = _mm512_fmadd_pd (_mm512_loadu_pd (k + i + 8), _mm512_loadu_pd (a + i + 8), s1);
+    }
+    __m128d tail = _mm_setzero_pd();
+    for (; i < n; ++i)
+        tail = _mm_fmadd_sd (_mm_load_sd (k + i), _mm_load_sd (a + i), tail);
+    return horizontalSumAvx512 (_mm512_add_pd (s0, s1)) + _mm_cvtsd_f64 (tail);
+}
+
+ORVEL_AVX512
+void dotPairAvx512 (const double* k, const double* a, const double* b, int n, double& sumA, double& sumB)
+{
+    __m512d a0 = _mm512_setzero_pd(), a1 = a0, b0 = a0, b1 = a0;
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512d k0 = _mm512_loadu_pd (k + i), k1 = _mm512_loadu_pd (k + i + 8);
+        a0 = _mm512_fmadd_pd (k0, _mm512_loadu_pd (a + i), a0);
+        a1 = _mm512_fmadd_pd (k1, _mm512_loadu_pd (a + i + 8), a1);
+        b0 = _mm512_fmadd_pd (k0, _mm512_loadu_pd (b + i), b0);
+        b1 = _mm512_fmadd_pd (k1, _mm512_loadu_pd (b + i + 8), b1);
+    }
+    __m128d tailA = _mm_setzero_pd(), tailB = tailA;
+    for (; i < n; ++i)
+    {
+        const __m128d ki = _mm_load_sd (k + i);
+        tailA = _mm_fmadd_sd (ki, _mm_load_sd (a + i), tailA);
+        tailB = _mm_fmadd_sd (ki, _mm_load_sd (b + i), tailB);
+    }
+    sumA = horizontalSumAvx512 (_mm512_add_pd (a0, a1)) + _mm_cvtsd_f64 (tailA);
+    sumB = horizontalSumAvx512 (_mm512_add_pd (b0, b1)) + _mm_cvtsd_f64 (tailB);
+}
+
 #if ORVEL_HAVE_LIBMVEC
 // A lone last element goes through the vector routine too, duplicated into every lane.
 template <__m128d (*f) (__m128d)>
@@ -222,6 +311,26 @@ void expAvx2 (const double* x, double* y, int count)
         y[i] = _mm256_cvtsd_f64 (_ZGVdN4v_exp (_mm256_set1_pd (x[i])));
 }
 
+ORVEL_AVX512
+void logAvx512 (const double* x, double* y, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm512_storeu_pd (y + i, _ZGVeN8v_log (_mm512_loadu_pd (x + i)));
+    for (; i < count; ++i)
+        y[i] = _mm512_cvtsd_f64 (_ZGVeN8v_log (_mm512_set1_pd (x[i])));
+}
+
+ORVEL_AVX512
+void expAvx512 (const double* x, double* y, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm512_storeu_pd (y + i, _ZGVeN8v_exp (_mm512_loadu_pd (x + i)));
+    for (; i < count; ++i)
+        y[i] = _mm512_cvtsd_f64 (_ZGVeN8v_exp (_mm512_set1_pd (x[i])));
+}
+
 void logSse2 (const double* x, double* y, int count) { mapSse2<_ZGVbN2v_log> (x, y, count); }
 void expSse2 (const double* x, double* y, int count) { mapSse2<_ZGVbN2v_exp> (x, y, count); }
 #else
@@ -239,6 +348,8 @@ void expSse2 (const double* x, double* y, int count)
 
 void logAvx2 (const double* x, double* y, int count) { logSse2 (x, y, count); }
 void expAvx2 (const double* x, double* y, int count) { expSse2 (x, y, count); }
+void logAvx512 (const double* x, double* y, int count) { logSse2 (x, y, count); }
+void expAvx512 (const double* x, double* y, int count) { expSse2 (x, y, count); }
 #endif
 
 struct Kernels
@@ -253,6 +364,8 @@ struct Kernels
 Kernels selectKernels()
 {
     __builtin_cpu_init();  // this runs during static initialisation
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return { firRunAvx512, dotAvx512, dotPairAvx512, logAvx512, expAvx512 };
     if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
         return { firRunAvx2, dotAvx2, dotPairAvx2, logAvx2, expAvx2 };
     return { firRunSse2, dotSse2, dotPairSse2, logSse2, expSse2 };

@@ -153,6 +153,7 @@ TEST (DeEsserEngine, SetSettingsRedesignsAndRetimesOnlyWhenNeeded)
         s.frequency = 0.5;
         auto e = makeEngine (48000, 2, s);
         e->bandFir[3] = 1234.0;  // markers a redesign or a retiming overwrites
+        e->splitFir[3] = 1234.0;
         e->referenceFir[3] = 1234.0;
         e->bandAttackCoef = 5.0;
         e->channels[1].referencePeak1.b0 = 5.0;
@@ -160,7 +161,8 @@ TEST (DeEsserEngine, SetSettingsRedesignsAndRetimesOnlyWhenNeeded)
         e->setSettings (s);
         EXPECT_EQ (e->settings, s);
         EXPECT_EQ (e->bandFir[3] != 1234.0, c.redesigns);
-        EXPECT_EQ (e->referenceFir[3] != 1234.0, c.redesigns);
+        EXPECT_EQ (e->splitFir[3] != 1234.0, c.redesigns);
+        EXPECT_EQ (e->referenceFir[3], 1234.0);  // depends on the sample rate alone
         EXPECT_EQ (e->bandAttackCoef != 5.0, c.retimes);
         EXPECT_EQ (e->channels[1].referencePeak1.b0 != 5.0, c.retimes);
     }

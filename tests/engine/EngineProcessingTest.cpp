@@ -268,7 +268,7 @@ TEST (EngineProcessing, AfterACrossfadeTheOutputEqualsTheSwitchedOnesFromTheStar
         b.insert (b.end(), tail.begin(), tail.end());
 
         for (size_t t = switchAt + 2000; t < voice.size(); ++t)
-            ASSERT_NEAR (b[t], a[t], 1e-15) << t;
+            ASSERT_NEAR (b[t], a[t], 1e-12) << t;  // the same up to rounding
     }
 }
 
