@@ -7,10 +7,12 @@ struct Biquad
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double z1 = 0.0, z2 = 0.0;
 
+    // z1 takes b1 x + z2 before the feedback term, so one step waits on y for only a multiply
+    // and a subtraction.
     double process (double x) noexcept
     {
         const double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
+        z1 = (b1 * x + z2) - a1 * y;
         z2 = b2 * x - a2 * y;
         return y;
     }

@@ -66,14 +66,24 @@ inline double lookUpGain (const double* t, double excessDb, int32_t& startIndex,
 // copies of the channel's counters, which storeTo hands back.
 struct LookaheadPath
 {
-    LookaheadPath (EngineChannel& ch, int lookahead, double floor)
-        : minValues (ch.minValues.data()), minStamps (ch.minStamps.data()),
-          boxcar1 (ch.boxcar1.data()), boxcar2 (ch.boxcar2.data()),
-          l (lookahead), queueSize (lookahead + 2),
-          len1 ((int) ch.boxcar1.size()), len2 ((int) ch.boxcar2.size()),
-          minHead (ch.minHead), minCount (ch.minCount), boxcar1Pos (ch.boxcar1Pos), boxcar2Pos (ch.boxcar2Pos),
-          boxcar1Sum (ch.boxcar1Sum), boxcar2Sum (ch.boxcar2Sum), sampleCounter (ch.sampleCounter), floorDb (floor)
+    void load (EngineChannel& ch, int lookahead, double floor)
     {
+        minValues = ch.minValues.data();
+        minStamps = ch.minStamps.data();
+        boxcar1 = ch.boxcar1.data();
+        boxcar2 = ch.boxcar2.data();
+        l = lookahead;
+        queueSize = lookahead + 2;
+        len1 = (int) ch.boxcar1.size();
+        len2 = (int) ch.boxcar2.size();
+        minHead = ch.minHead;
+        minCount = ch.minCount;
+        boxcar1Pos = ch.boxcar1Pos;
+        boxcar2Pos = ch.boxcar2Pos;
+        boxcar1Sum = ch.boxcar1Sum;
+        boxcar2Sum = ch.boxcar2Sum;
+        sampleCounter = ch.sampleCounter;
+        floorDb = floor;
     }
 
     void storeTo (EngineChannel& ch) const
@@ -153,16 +163,39 @@ struct LookaheadPath
         }
     }
 
-    double* minValues;
-    int64_t* minStamps;
-    double* boxcar1;
-    double* boxcar2;
-    int l, queueSize, len1, len2;
-    int minHead, minCount, boxcar1Pos, boxcar2Pos;
-    double boxcar1Sum, boxcar2Sum;
-    int64_t sampleCounter;
-    double floorDb;
+    double* minValues = nullptr;
+    int64_t* minStamps = nullptr;
+    double* boxcar1 = nullptr;
+    double* boxcar2 = nullptr;
+    int l = 0, queueSize = 0, len1 = 0, len2 = 0;
+    int minHead = 0, minCount = 0, boxcar1Pos = 0, boxcar2Pos = 0;
+    double boxcar1Sum = 0.0, boxcar2Sum = 0.0;
+    int64_t sampleCounter = 0;
+    double floorDb = 0.0;
 };
+
+// Arrays of one channel for one run: the FIR inputs (N - 1 samples of history, then the run)
+// and each stage's results.
+struct RunScratch
+{
+    double inputs[DeEsserEngine::maxRun + maxFirLength], references[DeEsserEngine::maxRun + maxFirLength];
+    double bands[DeEsserEngine::maxRun], highs[DeEsserEngine::maxRun], refs[DeEsserEngine::maxRun];
+    double bandLogs[DeEsserEngine::maxRun], referenceLogs[DeEsserEngine::maxRun];
+    double gains[DeEsserEngine::maxRun], lookGains[DeEsserEngine::maxRun];
+    double dryLs[DeEsserEngine::maxRun], highLs[DeEsserEngine::maxRun], bandLs[DeEsserEngine::maxRun];
+};
+
+// One-pole smoother: target + (value - target) x (attack while the target lies above the value,
+// else release). Both products are formed and one is picked by a mask, so the recursion waits
+// for one subtraction, one multiply and one add, and no branch guesses the direction of audio.
+inline double smooth (double value, double target, double attack, double release)
+{
+    const __m128d d = _mm_set_sd (value - target);
+    const __m128d rising = _mm_cmplt_sd (d, _mm_setzero_pd());
+    const __m128d step = _mm_or_pd (_mm_and_pd (rising, _mm_mul_sd (d, _mm_set_sd (attack))),
+                                    _mm_andnot_pd (rising, _mm_mul_sd (d, _mm_set_sd (release))));
+    return target + _mm_cvtsd_f64 (step);
+}
 
 void makeNonDecreasing (DeEsserEngine::InverseTable& t)
 {
@@ -509,8 +542,18 @@ void DeEsserEngine::process (const double* const* inputs, double* const* outputs
                 mixes.oversampling[i] = oversamplingMix;
             }
         }
+        const double* in[maxChannels];
+        double* out[maxChannels];
         for (int c = 0; c < numChannels; ++c)
-            runChannel (channels[(size_t) c], inputs[c] + start, outputs[c] + start, count, mixes, k);
+        {
+            in[c] = inputs[c] + start;
+            out[c] = outputs[c] + start;
+        }
+        int c = 0;
+        for (; c + 2 <= numChannels; c += 2)
+            runChannels<2> (c, in, out, count, mixes, k);
+        if (c < numChannels)
+            runChannels<1> (c, in, out, count, mixes, k);
         start += count;
     }
 }
@@ -533,212 +576,283 @@ void DeEsserEngine::advanceSharedSmoothers (const BlockConstants& k)
         oversamplingMix = k.oversamplingTarget;
 }
 
-void DeEsserEngine::runChannel (EngineChannel& ch, const double* in, double* out, int count,
-                                const SampleMixes& mixes, const BlockConstants& k)
+// The per-sample path of P channels (one or two) over a run of up to maxRun samples. The run
+// goes through in stages, each over all its samples: the recursive parts step sample by sample,
+// with the channels side by side so their recursions overlap; the filters, logarithms and
+// exponentials work on whole arrays.
+template <int P>
+void DeEsserEngine::runChannels (int first, const double* const* inputs, double* const* outputs, int count,
+                                 const SampleMixes& mixes, const BlockConstants& k)
 {
     const int n = firLength, halfN = n / 2, l = lookaheadSamples;
     const bool split = k.split;
     const int listen = k.listen;
     const double floorDb = -config.maxReductionDb;
 
-    double* inputRing = ch.inputRing.data();
-    double* referenceRing = ch.referenceRing.data();
-    double* dryDelay = ch.dryDelay.data();
-    double* splitDelay = ch.splitDelay.data();
-    double* bandDelay = ch.bandDelay.data();
+    EngineChannel* ch[P];
+    RunScratch scratch[P];
+    for (int p = 0; p < P; ++p)
+        ch[p] = &channels[(size_t) (first + p)];
 
-    // The run goes through in stages, each over all its samples: the recursive parts step
-    // sample by sample, the filters and the logarithms and exponentials work on whole arrays.
-    // The FIR inputs are the N - 1 newest samples of the rings followed by the run's own.
-    double inputs[maxRun + maxFirLength], references[maxRun + maxFirLength];
-    int ringPos = ch.ringPos;
-    std::copy (inputRing + ringPos + 1, inputRing + ringPos + n, inputs);
-    std::copy (referenceRing + ringPos + 1, referenceRing + ringPos + n, references);
+    // Inputs (not finite: silence) and the reference-path sections. The FIR inputs are the N - 1
+    // newest samples of the rings followed by the run's own.
     {
-        Biquad highPass = ch.referenceHighPass, peak1 = ch.referencePeak1, peak2 = ch.referencePeak2;
+        Biquad highPass[P], peak1[P], peak2[P];
+        for (int p = 0; p < P; ++p)
+        {
+            const int pos = ch[p]->ringPos;
+            std::copy (ch[p]->inputRing.data() + pos + 1, ch[p]->inputRing.data() + pos + n, scratch[p].inputs);
+            std::copy (ch[p]->referenceRing.data() + pos + 1, ch[p]->referenceRing.data() + pos + n, scratch[p].references);
+            highPass[p] = ch[p]->referenceHighPass;
+            peak1[p] = ch[p]->referencePeak1;
+            peak2[p] = ch[p]->referencePeak2;
+        }
         for (int s = 0; s < count; ++s)
+            for (int p = 0; p < P; ++p)
+            {
+                const double in = inputs[first + p][s];
+                const double x = std::isfinite (in) ? in : 0.0;
+                scratch[p].inputs[n - 1 + s] = x;
+                scratch[p].references[n - 1 + s] = peak2[p].process (peak1[p].process (highPass[p].process (x)));
+            }
+        for (int p = 0; p < P; ++p)
         {
-            const double x = std::isfinite (in[s]) ? in[s] : 0.0;
-            const double r = peak2.process (peak1.process (highPass.process (x)));
-            inputs[n - 1 + s] = x;
-            references[n - 1 + s] = r;
+            // The rings take the run's newest samples, at most N of them.
+            double* inputRing = ch[p]->inputRing.data();
+            double* referenceRing = ch[p]->referenceRing.data();
+            const int from = std::max (0, count - n);
+            int pos = (ch[p]->ringPos + from) % n;
+            for (int s = from; s < count; ++s)
+            {
+                inputRing[pos] = inputRing[pos + n] = scratch[p].inputs[n - 1 + s];
+                referenceRing[pos] = referenceRing[pos + n] = scratch[p].references[n - 1 + s];
+                pos = pos + 1 == n ? 0 : pos + 1;
+            }
+            ch[p]->ringPos = pos;
+            ch[p]->referenceHighPass = highPass[p];
+            ch[p]->referencePeak1 = peak1[p];
+            ch[p]->referencePeak2 = peak2[p];
         }
-        // The rings take the run's newest samples, at most N of them.
-        const int first = std::max (0, count - n);
-        int pos = (ringPos + first) % n;
-        for (int s = first; s < count; ++s)
-        {
-            inputRing[pos] = inputRing[pos + n] = inputs[n - 1 + s];
-            referenceRing[pos] = referenceRing[pos + n] = references[n - 1 + s];
-            pos = pos + 1 == n ? 0 : pos + 1;
-        }
-        ch.ringPos = pos;
-        ch.referenceHighPass = highPass;
-        ch.referencePeak1 = peak1;
-        ch.referencePeak2 = peak2;
     }
-    const double* dries = inputs + n - 1 - halfN;
 
-    double bands[maxRun], highs[maxRun], refs[maxRun];
-    firRun (bandFir.data(), inputs, n, count, bands);
-    if (split)
-        firRun (splitFir.data(), inputs, n, count, highs);
-    else
-        std::fill (highs, highs + count, 0.0);
-    firRun (referenceFir.data(), references, n, count, refs);
-
-    // Band and reference power, then their levels.
-    double bandLogs[maxRun], referenceLogs[maxRun];
+    for (auto& sc : scratch)
     {
-        double bandPower = ch.bandPower, referencePower = ch.referencePower;
-        const double bandCoefs[2] = { bandReleaseCoef, bandAttackCoef };
-        const double referenceCoefs[2] = { referenceReleaseCoef, referenceAttackCoef };
-        for (int s = 0; s < count; ++s)
+        firRun (bandFir.data(), sc.inputs, n, count, sc.bands);
+        if (split)
+            firRun (splitFir.data(), sc.inputs, n, count, sc.highs);
+        else
+            std::fill (sc.highs, sc.highs + count, 0.0);
+        firRun (referenceFir.data(), sc.references, n, count, sc.refs);
+    }
+
+    // Band and reference power, then the logarithms of their levels.
+    {
+        double bandPower[P], referencePower[P];
+        for (int p = 0; p < P; ++p)
         {
-            // One-pole smoothers, attack while the target lies above the value; the choice is an
-            // index, not a branch, since for powers of audio it flips at random.
-            const double bandTarget = bands[s] * bands[s], referenceTarget = refs[s] * refs[s];
-            bandPower = bandTarget + (bandPower - bandTarget) * bandCoefs[bandTarget > bandPower];
-            referencePower = referenceTarget + (referencePower - referenceTarget) * referenceCoefs[referenceTarget > referencePower];
-            bandLogs[s] = bandPower + k.bandFloor;
-            referenceLogs[s] = std::max (0.0, referencePower);
+            bandPower[p] = ch[p]->bandPower;
+            referencePower[p] = ch[p]->referencePower;
         }
-        ch.bandPower = bandPower;
-        ch.referencePower = referencePower;
+        for (int s = 0; s < count; ++s)
+            for (int p = 0; p < P; ++p)
+            {
+                auto& sc = scratch[p];
+                bandPower[p] = smooth (bandPower[p], sc.bands[s] * sc.bands[s], bandAttackCoef, bandReleaseCoef);
+                referencePower[p] = smooth (referencePower[p], sc.refs[s] * sc.refs[s], referenceAttackCoef, referenceReleaseCoef);
+                sc.bandLogs[s] = bandPower[p] + k.bandFloor;
+                sc.referenceLogs[s] = std::max (0.0, referencePower[p]);
+            }
         const __m128d referenceFloor = _mm_set1_pd (k.referenceFloor);
-        int s = 0;
-        for (; s + 2 <= count; s += 2)
-            _mm_storeu_pd (referenceLogs + s, _mm_add_pd (_mm_sqrt_pd (_mm_loadu_pd (referenceLogs + s)), referenceFloor));
-        if (s < count)
-            referenceLogs[s] = std::sqrt (referenceLogs[s]) + k.referenceFloor;
+        for (int p = 0; p < P; ++p)
+        {
+            ch[p]->bandPower = bandPower[p];
+            ch[p]->referencePower = referencePower[p];
+            double* r = scratch[p].referenceLogs;
+            int s = 0;
+            for (; s + 2 <= count; s += 2)
+                _mm_storeu_pd (r + s, _mm_add_pd (_mm_sqrt_pd (_mm_loadu_pd (r + s)), referenceFloor));
+            if (s < count)
+                r[s] = std::sqrt (r[s]) + k.referenceFloor;
+            logRun (scratch[p].bandLogs, scratch[p].bandLogs, count);
+            logRun (r, r, count);
+        }
     }
-    logRun (bandLogs, bandLogs, count);
-    logRun (referenceLogs, referenceLogs, count);
 
-    // Excess, direct gain and lookahead gain.
-    double gains[maxRun], lookGains[maxRun], dryLs[maxRun], highLs[maxRun], bandLs[maxRun];
+    // Excess, direct gain and lookahead gain. While the lookahead is fully off its minimum and
+    // averages are not needed; the gains go into a history from which they are rebuilt once the
+    // lookahead fades in.
     {
-        // While the lookahead is fully off, its minimum and averages are not needed; the gains
-        // go into a history from which they are rebuilt once the lookahead fades in.
         const bool lookaheadIdle = mixes.lookahead[0] == 0.0 && mixes.lookahead[count - 1] == 0.0;
-        LookaheadPath look (ch, l, floorDb);
-        double* history = ch.gainHistory.data();
-        const int historySize = (int) ch.gainHistory.size();
-        if (! lookaheadIdle && ch.lookaheadStale)
-            look.rebuild (history, historySize);
-        ch.lookaheadStale = lookaheadIdle;
-        int historyPos = (int) (look.sampleCounter % historySize);
-
         const double referenceDbPerLn = 2.0 * k.referenceScale * dbPerLn;
-        const double excessCoefs[2] = { excessReleaseCoef, excessAttackCoef };
-        double smoothedExcess = ch.smoothedExcess;
-        int delayPos = ch.delayPos, gainIndex = ch.gainIndex;
+        LookaheadPath look[P];
+        double smoothedExcess[P];
+        int delayPos[P], gainIndex[P], historyPos[P];
+        for (int p = 0; p < P; ++p)
+        {
+            look[p].load (*ch[p], l, floorDb);
+            if (! lookaheadIdle && ch[p]->lookaheadStale)
+                look[p].rebuild (ch[p]->gainHistory.data(), (int) ch[p]->gainHistory.size());
+            ch[p]->lookaheadStale = lookaheadIdle;
+            historyPos[p] = (int) (look[p].sampleCounter % (int64_t) ch[p]->gainHistory.size());
+            smoothedExcess[p] = ch[p]->smoothedExcess;
+            delayPos[p] = ch[p]->delayPos;
+            gainIndex[p] = ch[p]->gainIndex;
+        }
         double lowestGainDb = minGainDb;
         for (int s = 0; s < count; ++s)
+            for (int p = 0; p < P; ++p)
+            {
+                auto& sc = scratch[p];
+                auto& c = *ch[p];
+                const double bandLevel = sc.bandLogs[s] * dbPerLn;
+                const double referenceLevel = sc.referenceLogs[s] * referenceDbPerLn;
+                const double excess = std::max (k.excessFloorDb, bandLevel - referenceLevel);
+                smoothedExcess[p] = smooth (smoothedExcess[p], excess, excessAttackCoef, excessReleaseCoef);
+                const double gDb = lookUpGain (activeTable.data(), smoothedExcess[p], gainIndex[p], config.maxReductionDb);
+
+                // Delay lines of L samples (the split one only while the split is on).
+                int& d = delayPos[p];
+                c.dryDelay[(size_t) d] = sc.inputs[n - 1 - halfN + s];
+                c.bandDelay[(size_t) d] = sc.bands[s];
+                if (split)
+                    c.splitDelay[(size_t) d] = sc.highs[s];
+                d = d == l ? 0 : d + 1;
+                sc.dryLs[s] = c.dryDelay[(size_t) d];
+                sc.bandLs[s] = c.bandDelay[(size_t) d];
+                sc.highLs[s] = split ? c.splitDelay[(size_t) d] : 0.0;
+
+                c.gainHistory[(size_t) historyPos[p]] = gDb;
+                historyPos[p] = historyPos[p] + 1 == (int) c.gainHistory.size() ? 0 : historyPos[p] + 1;
+                double gLookDb = gDb;
+                if (lookaheadIdle)
+                {
+                    ++look[p].sampleCounter;
+                    lowestGainDb = std::min (lowestGainDb, gDb);
+                }
+                else
+                {
+                    gLookDb = look[p].step (gDb);
+                    lowestGainDb = std::min (lowestGainDb, gDb + (gLookDb - gDb) * mixes.lookahead[s]);
+                }
+                sc.gains[s] = gDb * gainPerDb;
+                sc.lookGains[s] = gLookDb * gainPerDb;
+            }
+        for (int p = 0; p < P; ++p)
         {
-            const double bandLevel = bandLogs[s] * dbPerLn;
-            const double referenceLevel = referenceLogs[s] * referenceDbPerLn;
-            const double excess = std::max (k.excessFloorDb, bandLevel - referenceLevel);
-            smoothedExcess = excess + (smoothedExcess - excess) * excessCoefs[excess > smoothedExcess];
-            const double gDb = lookUpGain (activeTable.data(), smoothedExcess, gainIndex, config.maxReductionDb);
-
-            // Delay lines of L samples (the split one only while the split is on).
-            dryDelay[delayPos] = dries[s];
-            bandDelay[delayPos] = bands[s];
-            if (split)
-                splitDelay[delayPos] = highs[s];
-            delayPos = delayPos == l ? 0 : delayPos + 1;
-            dryLs[s] = dryDelay[delayPos];
-            bandLs[s] = bandDelay[delayPos];
-            highLs[s] = split ? splitDelay[delayPos] : 0.0;
-
-            history[historyPos] = gDb;
-            historyPos = historyPos + 1 == historySize ? 0 : historyPos + 1;
-            double gLookDb = gDb;
-            if (lookaheadIdle)
-            {
-                ++look.sampleCounter;
-                lowestGainDb = std::min (lowestGainDb, gDb);
-            }
-            else
-            {
-                gLookDb = look.step (gDb);
-                lowestGainDb = std::min (lowestGainDb, gDb + (gLookDb - gDb) * mixes.lookahead[s]);
-            }
-            gains[s] = gDb * gainPerDb;
-            lookGains[s] = gLookDb * gainPerDb;
+            look[p].storeTo (*ch[p]);
+            ch[p]->smoothedExcess = smoothedExcess[p];
+            ch[p]->delayPos = delayPos[p];
+            ch[p]->gainIndex = gainIndex[p];
         }
-        look.storeTo (ch);
-        ch.smoothedExcess = smoothedExcess;
-        ch.delayPos = delayPos;
-        ch.gainIndex = gainIndex;
         minGainDb = lowestGainDb;
     }
-    // Gains as factors, 10^(dB / 20), for the paths the run uses.
-    if (mixes.lookahead[0] < almostOne || mixes.lookahead[count - 1] < almostOne)
-        expRun (gains, gains, count);
-    if (mixes.lookahead[0] > almostZero || mixes.lookahead[count - 1] > almostZero)
-        expRun (lookGains, lookGains, count);
 
-    for (int s = 0; s < count; ++s)
+    // Gains as factors, 10^(dB / 20), for the paths the run uses (the mixes move monotonically
+    // within a call, so the ends of the run tell).
+    const bool anyDirect = mixes.lookahead[0] < almostOne || mixes.lookahead[count - 1] < almostOne;
+    const bool anyAhead = mixes.lookahead[0] > almostZero || mixes.lookahead[count - 1] > almostZero;
+    for (auto& sc : scratch)
     {
-        const double K = mixes.lookahead[s], X = mixes.oversampling[s], D = mixes.depth[s];
-        const double dry = dries[s], high = highs[s], band = bands[s];
-        const double dryL = dryLs[s], highL = highLs[s], bandL = bandLs[s];
-        const bool direct = K < almostOne, ahead = K > almostZero;
+        if (anyDirect)
+            expRun (sc.gains, sc.gains, count);
+        if (anyAhead)
+            expRun (sc.lookGains, sc.lookGains, count);
+    }
 
-        // Plain output: the gain applied at the base rate.
-        double o = 0.0;
-        if (X < almostOne)
+    // Plain output (the gain applied at the base rate) and the inputs of the oversampled one.
+    double plain[P][maxRun], delayedUnity[P][maxRun];
+    double directGain[P][maxRun], directSignal[P][maxRun], aheadGain[P][maxRun], aheadSignal[P][maxRun];
+    for (int s = 0; s < count; ++s)
+        for (int p = 0; p < P; ++p)
         {
-            const auto pathOutput = [&] (double gain, double dryIn, double highIn, double bandIn)
-            {
-                double y = split ? (gain - 1.0) * D * highIn + dryIn : (1.0 - (1.0 - gain) * D) * dryIn;
-                if (listen == 1)
-                    y = bandIn;
-                else if (listen == 2)
-                    y -= listenDryCancel * dryIn;
-                return y;
-            };
-            if (direct)
-                o += pathOutput (gains[s], dry, high, band) * (1.0 - K);
-            if (ahead)
-                o += pathOutput (lookGains[s], dryL, highL, bandL) * K;
-        }
+            const auto& sc = scratch[p];
+            const double K = mixes.lookahead[s], X = mixes.oversampling[s], D = mixes.depth[s];
+            const double dry = sc.inputs[n - 1 - halfN + s], high = sc.highs[s], band = sc.bands[s];
+            const double dryL = sc.dryLs[s], highL = sc.highLs[s], bandL = sc.bandLs[s];
+            const bool direct = K < almostOne, ahead = K > almostZero;
 
-        // Oversampled output, fed whenever the rate allows it so it can fade in without a gap.
-        if (oversamplingAvailable)
-        {
-            double unity, h = 0.0, g = 0.0;
-            if (listen == 1)
-                unity = bandL * K + (1.0 - K) * band;
-            else
+            double o = 0.0;
+            if (X < almostOne)
             {
-                unity = ((1.0 - K) * dry + K * dryL) * k.unityFactor;
+                const auto pathOutput = [&] (double gain, double dryIn, double highIn, double bandIn)
+                {
+                    double y = split ? (gain - 1.0) * D * highIn + dryIn : (1.0 - (1.0 - gain) * D) * dryIn;
+                    if (listen == 1)
+                        y = bandIn;
+                    else if (listen == 2)
+                        y -= listenDryCancel * dryIn;
+                    return y;
+                };
                 if (direct)
-                    h = (gains[s] - 1.0) * (1.0 - K) * D;
+                    o += pathOutput (sc.gains[s], dry, high, band) * (1.0 - K);
                 if (ahead)
-                    g = (lookGains[s] - 1.0) * K * D;
+                    o += pathOutput (sc.lookGains[s], dryL, highL, bandL) * K;
             }
-            const double s1 = split ? high : dry;
-            const double s2 = split ? highL : dryL;
+            plain[p][s] = o;
 
-            ch.unityRing[ch.unityPos & 255u] = unity;
-            const double delayedUnity = ch.unityRing[(ch.unityPos - (uint32_t) HalfbandProduct::latency) & 255u];
-            ++ch.unityPos;
-
-            if (X > almostZero)
+            // The oversampled output is fed whenever the rate allows it, so it can fade in
+            // without a gap: the unity part delayed by 65 samples plus the two gain products.
+            if (oversamplingAvailable)
             {
-                const double y = delayedUnity + ch.directProduct.process (h, s1) + ch.lookaheadProduct.process (g, s2);
-                o = X >= almostOne ? y : y * X + o * (1.0 - X);
-            }
-            else
-            {
-                ch.directProduct.push (h, s1);
-                ch.lookaheadProduct.push (g, s2);
+                double unity, h = 0.0, g = 0.0;
+                if (listen == 1)
+                    unity = bandL * K + (1.0 - K) * band;
+                else
+                {
+                    unity = ((1.0 - K) * dry + K * dryL) * k.unityFactor;
+                    if (direct)
+                        h = (sc.gains[s] - 1.0) * (1.0 - K) * D;
+                    if (ahead)
+                        g = (sc.lookGains[s] - 1.0) * K * D;
+                }
+                auto& c = *ch[p];
+                c.unityRing[c.unityPos & 255u] = unity;
+                delayedUnity[p][s] = c.unityRing[(c.unityPos - (uint32_t) HalfbandProduct::latency) & 255u];
+                ++c.unityPos;
+                directGain[p][s] = h;
+                directSignal[p][s] = split ? high : dry;
+                aheadGain[p][s] = g;
+                aheadSignal[p][s] = split ? highL : dryL;
             }
         }
 
-        out[s] = o;
+    if (! oversamplingAvailable)
+    {
+        for (int p = 0; p < P; ++p)
+            std::copy (plain[p], plain[p] + count, outputs[first + p]);
+        return;
+    }
+
+    // The products run where the oversampled output is faded in at all: a leading part of the run
+    // (the mix moves monotonically, and once it reaches 0 it stays there for the call).
+    int faded = 0;
+    while (faded < count && mixes.oversampling[faded] > almostZero)
+        ++faded;
+    for (int p = 0; p < P; ++p)
+    {
+        auto& c = *ch[p];
+        double direct[maxRun], ahead[maxRun];
+        if (faded > 0)
+        {
+            c.directProduct.processRun (directGain[p], directSignal[p], direct, faded);
+            c.lookaheadProduct.processRun (aheadGain[p], aheadSignal[p], ahead, faded);
+        }
+        if (faded < count)
+        {
+            c.directProduct.pushRun (directGain[p] + faded, directSignal[p] + faded, count - faded);
+            c.lookaheadProduct.pushRun (aheadGain[p] + faded, aheadSignal[p] + faded, count - faded);
+        }
+        double* out = outputs[first + p];
+        for (int s = 0; s < count; ++s)
+        {
+            const double X = mixes.oversampling[s];
+            if (s < faded)
+            {
+                const double y = delayedUnity[p][s] + direct[s] + ahead[s];
+                out[s] = X >= almostOne ? y : y * X + plain[p][s] * (1.0 - X);
+            }
+            else
+                out[s] = plain[p][s];
+        }
     }
 }

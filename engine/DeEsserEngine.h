@@ -63,6 +63,7 @@ public:
     static constexpr int maxChannels = 8;
     static constexpr int inverseTableSize = 401;  // gain steps of 0.05 dB from 0 to -20 dB
     using InverseTable = std::array<double, inverseTableSize>;
+    static constexpr int maxRun = 64;  // samples each channel runs at a time between shared steps
 
     explicit DeEsserEngine (const DeEsserConfig& tuning);
     DeEsserEngine (const DeEsserEngine&) = delete;
@@ -123,9 +124,9 @@ public:
 private:
     struct BlockConstants;
     struct SampleMixes;
-    static constexpr int maxRun = 64;  // samples one channel runs at a time between shared steps
 
     void advanceSharedSmoothers (const BlockConstants&);
-    void runChannel (EngineChannel&, const double* in, double* out, int count,
-                     const SampleMixes&, const BlockConstants&);
+    template <int P>
+    void runChannels (int first, const double* const* inputs, double* const* outputs, int count,
+                      const SampleMixes&, const BlockConstants&);
 };

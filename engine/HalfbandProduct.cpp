@@ -2,14 +2,18 @@
 
 #include "SimdKernels.h"
 
+#include <algorithm>
+
 namespace
 {
+constexpr int fullZeroRun = 131;         // every gain term an output depends on
 constexpr int interpolatorZeroRun = 66;  // every gain term one interpolation reads
+constexpr int span = HalfbandProduct::maxRun + HalfbandProduct::windowSize;  // entries a run reads
 
 inline int wrap (int position) { return position & (HalfbandProduct::ringSize - 1); }
 
-// The interpolator as one 66-tap kernel over the window p - 32 .. p + 33 (and the decimator over
-// c - 33 .. c + 32): h32, h31, ..., h0, h0, h1, ..., h32.
+// The interpolator as one 66-tap kernel over the window p - 32 .. p + 33, and the decimator over
+// c - 33 .. c + 32: h32, h31, ..., h0, h0, h1, ..., h32 (symmetric, so either direction).
 const std::array<double, HalfbandProduct::windowSize> kernel = []
 {
     std::array<double, HalfbandProduct::windowSize> k {};
@@ -20,6 +24,15 @@ const std::array<double, HalfbandProduct::windowSize> kernel = []
     }
     return k;
 }();
+
+// count entries of a ring from position first on, side by side.
+void copyOut (const std::array<double, HalfbandProduct::ringSize>& ring, int first, int count, double* to)
+{
+    const int start = wrap (first);
+    const int head = std::min (count, HalfbandProduct::ringSize - start);
+    std::copy (ring.begin() + start, ring.begin() + start + head, to);
+    std::copy (ring.begin(), ring.begin() + (count - head), to + head);
+}
 }
 
 const std::array<double, HalfbandProduct::numCoefficients> HalfbandProduct::coefficients {
@@ -48,38 +61,84 @@ void HalfbandProduct::reset()
 
 void HalfbandProduct::interpolateProduct (int position, bool always)
 {
-    const int p = wrap (position);
     if (! always && zeroRun >= interpolatorZeroRun)
-    {
-        write (productRing, p, 0.0);
-        return;
-    }
+        productRing[(size_t) wrap (position)] = 0.0;
+    else
+        interpolateProducts (position, 1);
+}
 
-    const auto start = (size_t) wrap (p - (numCoefficients - 1));
-    double g, s;
-    dotPair (kernel.data(), gainRing.data() + start, signalRing.data() + start, windowSize, g, s);
-    write (productRing, p, g * s);
+void HalfbandProduct::interpolateProducts (int first, int count)
+{
+    double gains[span], signals[span], g[maxRun + 1], s[maxRun + 1];
+    const int from = first - (numCoefficients - 1);
+    copyOut (gainRing, from, count + windowSize - 1, gains);
+    copyOut (signalRing, from, count + windowSize - 1, signals);
+    firRun (kernel.data(), gains, windowSize, count, g);
+    firRun (kernel.data(), signals, windowSize, count, s);
+    for (int j = 0; j < count; ++j)
+        productRing[(size_t) wrap (first + j)] = g[j] * s[j];
+}
+
+void HalfbandProduct::pushRun (const double* gains, const double* signals, int count)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const auto i = (size_t) (writeCount & (ringSize - 1));
+        ++writeCount;
+        gainRing[i] = gains[j];
+        signalRing[i] = signals[j];
+        zeroRun = gains[j] == 0.0 ? std::min (zeroRun + 1, fullZeroRun) : 0;
+    }
+    primed = false;
 }
 
 double HalfbandProduct::process (double gain, double signal)
 {
-    const int i = (int) (writeCount & (ringSize - 1));
-    store (gain, signal);
+    double out;
+    processRun (&gain, &signal, &out, 1);
+    return out;
+}
 
-    // After pushes, rebuild the 65 half-sample products the decimator needs besides the newest.
-    if (! primed)
-        for (int q = i - 98; q <= i - 34; ++q)
-            interpolateProduct (q, true);
+void HalfbandProduct::processRun (const double* gains, const double* signals, double* out, int count)
+{
+    const int i0 = (int) (writeCount & (ringSize - 1));
+    const bool wasPrimed = primed;
+    const bool silentBefore = zeroRun == fullZeroRun;
+    const int runBefore = zeroRun;
+    pushRun (gains, signals, count);
     primed = true;
 
-    interpolateProduct (i - 33, false);
+    // Every output of the run reads only zero gain terms (zeroRun >= count: the new ones are
+    // all zero): all zero without computing, and so are the half-sample products they read.
+    if (silentBefore && zeroRun >= count)
+    {
+        for (int q = wasPrimed ? i0 - 33 : i0 - 98; q < i0 + count - 33; ++q)
+            productRing[(size_t) wrap (q)] = 0.0;
+        std::fill (out, out + count, 0.0);
+        return;
+    }
 
-    if (zeroRun == fullZeroRun)
-        return 0.0;
+    // After pushes, the 65 half-sample products before the run's own are rebuilt first.
+    if (! wasPrimed)
+        interpolateProducts (i0 - 98, 65);
 
-    // The whole-sample product at c is the decimator's centre tap (weight 1/2); the half-sample
-    // products c - 1/2 - k and c + 1/2 + k are its odd taps.
-    const auto c = (size_t) wrap (i - latency);
-    const double sum = dot (kernel.data(), productRing.data() + wrap ((int) c - numCoefficients), windowSize);
-    return 0.5 * (gainRing[c] * signalRing[c] + sum);
+    // The run's half-sample products, at i - 33 for each new i; when the 66 gain terms each one
+    // reads are zero it is zero.
+    if (runBefore >= interpolatorZeroRun && zeroRun >= count)
+        for (int j = 0; j < count; ++j)
+            productRing[(size_t) wrap (i0 + j - 33)] = 0.0;
+    else
+        interpolateProducts (i0 - 33, count);
+
+    // The decimating halfband filter of the twice-rate product stream at c = i - 65: the
+    // whole-sample product at c is its centre tap (weight 1/2), the half-sample products
+    // c - 1/2 - k and c + 1/2 + k its odd taps.
+    double products[span];
+    copyOut (productRing, i0 - 65 - 33, count + windowSize - 1, products);
+    firRun (kernel.data(), products, windowSize, count, out);
+    for (int j = 0; j < count; ++j)
+    {
+        const auto c = (size_t) wrap (i0 + j - latency);
+        out[j] = 0.5 * (gainRing[c] * signalRing[c] + out[j]);
+    }
 }

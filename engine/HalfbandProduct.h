@@ -10,7 +10,8 @@
 // half-sample products is halfband-filtered and decimated back, so a fast-moving gain folds
 // no sidebands into the audible band.
 //
-// Plain data of fixed size: no allocation, audio thread only.
+// Plain data of fixed size: no allocation, audio thread only. The run functions take up to
+// maxRun pairs at once and filter them as blocks; the one-pair functions are runs of one.
 class HalfbandProduct
 {
 public:
@@ -18,6 +19,7 @@ public:
     static constexpr int ringSize = 256;   // all ring positions are taken modulo 256
     static constexpr int numCoefficients = 33;
     static constexpr int windowSize = 2 * numCoefficients;  // samples one interpolation reads
+    static constexpr int maxRun = 64;
 
     // h0..h32: the half-sample interpolator weights of the sample pairs at distance k + 1/2,
     // and 2x the odd taps of the decimator. 2 x (h0 + ... + h32) = 1.
@@ -31,44 +33,26 @@ public:
     // Stores the pair and returns the product belonging to the pair stored 65 calls earlier.
     double process (double gain, double signal);
 
-    // Stores the pair without computing anything; the next process() call recomputes the
+    // Stores the pair without computing anything; the next process call recomputes the
     // half-sample products it needs, so the stream resumes without a gap.
-    void push (double gain, double signal)
-    {
-        store (gain, signal);
-        primed = false;
-    }
+    void push (double gain, double signal) { pushRun (&gain, &signal, 1); }
+
+    // count (1..maxRun) pairs at once: out[j] is what process would return for pair j.
+    void processRun (const double* gains, const double* signals, double* out, int count);
+    void pushRun (const double* gains, const double* signals, int count);
 
     // Fills productRing[position] with the product of the interpolated gain and signal at
     // position + 1/2. Unless `always`, a run of 66 zero gain terms stores 0 without computing.
     void interpolateProduct (int position, bool always);
 
-    // Each ring holds its 256 entries and, after them, a copy of the first windowSize - 1, so
-    // that the windowSize entries from any position on lie side by side.
-    using Ring = std::array<double, ringSize + windowSize - 1>;
-    Ring gainRing;
-    Ring signalRing;
-    Ring productRing;  // entry p: product of the interpolated gain and signal at p + 1/2
+    std::array<double, ringSize> gainRing;
+    std::array<double, ringSize> signalRing;
+    std::array<double, ringSize> productRing;  // entry p: interpolated gain x signal at p + 1/2
     uint32_t writeCount;  // low 8 bits: ring position of the next write; wraps freely
     int32_t zeroRun;      // latest gain terms in a row that were exactly zero, 0..131
     bool primed;          // productRing matches the current ring contents
 
 private:
-    static constexpr int fullZeroRun = 131;  // every gain term the output depends on
-
-    static void write (Ring& ring, int position, double value)
-    {
-        ring[(size_t) position] = value;
-        if (position < windowSize - 1)
-            ring[(size_t) (position + ringSize)] = value;
-    }
-
-    void store (double gain, double signal)
-    {
-        const int i = (int) (writeCount & (ringSize - 1));
-        ++writeCount;
-        write (gainRing, i, gain);
-        write (signalRing, i, signal);
-        zeroRun = gain == 0.0 ? (zeroRun < fullZeroRun ? zeroRun + 1 : fullZeroRun) : 0;
-    }
+    // Products of the positions first .. first + count - 1 (count up to maxRun + 1).
+    void interpolateProducts (int first, int count);
 };

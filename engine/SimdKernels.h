@@ -9,10 +9,17 @@
 // samples before the run and then the run's own, oldest first.
 void firRun (const double* taps, const double* x, int n, int count, double* y);
 
-// Sum over i = 0..n-1 of k[i] x a[i], and the same for two arrays at once.
-double dot (const double* k, const double* a, int n);
-void dotPair (const double* k, const double* a, const double* b, int n, double& sumA, double& sumB);
-
 // y[i] = ln x[i] and y[i] = e^x[i] for i = 0..count-1, within a few units in the last place.
 void logRun (const double* x, double* y, int count);
 void expRun (const double* x, double* y, int count);
+
+// The kernel sets this processor can run, the baseline first and the one in use last; for tests.
+struct SimdKernelSet
+{
+    const char* name;
+    void (*fir) (const double* taps, const double* x, int n, int count, double* y);
+    void (*log) (const double* x, double* y, int count);
+    void (*exp) (const double* x, double* y, int count);
+};
+constexpr int maxSimdKernelSets = 3;
+int getSimdKernelSets (SimdKernelSet* sets);
