@@ -15,6 +15,7 @@ constexpr int numChannels = 2;
 struct Setup
 {
     bool split, lookahead, oversampling;
+    bool gliding = false;  // Reduction moves every block, as under automation
 };
 
 void processBlocks (benchmark::State& state, Setup setup)
@@ -36,6 +37,11 @@ void processBlocks (benchmark::State& state, Setup setup)
     size_t block = 0;
     for (auto _ : state)
     {
+        if (setup.gliding)
+        {
+            s.reduction = block % 2 ? 9.0 : 11.0;
+            engine.setSettings (s);
+        }
         const double* in[] = { left.data() + block * blockSize, right.data() + block * blockSize };
         double* out[] = { outL.data(), outR.data() };
         engine.process (in, out, blockSize);
@@ -71,6 +77,7 @@ BENCHMARK_CAPTURE (processBlocks, split, Setup { true, false, false });
 BENCHMARK_CAPTURE (processBlocks, lookahead, Setup { false, true, false });
 BENCHMARK_CAPTURE (processBlocks, oversampling, Setup { false, false, true });
 BENCHMARK_CAPTURE (processBlocks, everything, Setup { true, true, true });
+BENCHMARK_CAPTURE (processBlocks, reductionGliding, Setup { false, false, false, true });
 BENCHMARK (redesign)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

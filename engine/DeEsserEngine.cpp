@@ -443,6 +443,7 @@ void DeEsserEngine::setReductionCurve (double reductionDb)
     const auto& tables = inverseTables[r];
     const size_t n = a.size();
 
+    activeTableReduction = reductionDb;
     const double g = clampNaNSafe (reductionDb, a.front(), a.back());
     const auto k = (size_t) std::clamp<std::ptrdiff_t> (std::upper_bound (a.begin(), a.end(), g) - a.begin(),
                                                         1, (std::ptrdiff_t) n - 1);
@@ -484,6 +485,7 @@ struct DeEsserEngine::BlockConstants
 struct DeEsserEngine::SampleMixes
 {
     double depth[maxRun], lookahead[maxRun], oversampling[maxRun];
+    double reduction[maxRun];  // the smoothed reduction whose table the sample's gain lookup uses
 };
 
 void DeEsserEngine::process (const double* const* inputs, double* const* outputs, int numSamples)
@@ -518,29 +520,19 @@ void DeEsserEngine::process (const double* const* inputs, double* const* outputs
     k.unityFactor = k.listen == 2 ? 1.0 - listenDryCancel : 1.0;
 
     // Channels are independent once the shared smoothers are known, so each channel runs a
-    // stretch of samples on its own. While the reduction glides the active table changes every
-    // sample, and all channels step together.
+    // stretch of samples on its own. Only the gain lookup follows a gliding reduction, and it
+    // blends the table to each sample's reduction as it goes.
     SampleMixes mixes;
     for (int start = 0; start < numSamples;)
     {
-        int count = 1;
-        if (smoothedReduction != settings.reduction)
+        const int count = std::min (maxRun, numSamples - start);
+        for (int i = 0; i < count; ++i)
         {
             advanceSharedSmoothers (k);
-            mixes.depth[0] = depth;
-            mixes.lookahead[0] = lookaheadMix;
-            mixes.oversampling[0] = oversamplingMix;
-        }
-        else
-        {
-            count = std::min (maxRun, numSamples - start);
-            for (int i = 0; i < count; ++i)
-            {
-                advanceSharedSmoothers (k);
-                mixes.depth[i] = depth;
-                mixes.lookahead[i] = lookaheadMix;
-                mixes.oversampling[i] = oversamplingMix;
-            }
+            mixes.depth[i] = depth;
+            mixes.lookahead[i] = lookaheadMix;
+            mixes.oversampling[i] = oversamplingMix;
+            mixes.reduction[i] = smoothedReduction;
         }
         const double* in[maxChannels];
         double* out[maxChannels];
@@ -566,7 +558,6 @@ void DeEsserEngine::advanceSharedSmoothers (const BlockConstants& k)
         smoothedReduction = settings.reduction + (smoothedReduction - settings.reduction) * k.a10;
         if (std::abs (smoothedReduction - settings.reduction) < 1e-5)
             smoothedReduction = settings.reduction;
-        setReductionCurve (smoothedReduction);
     }
     lookaheadMix = k.lookaheadTarget + (lookaheadMix - k.lookaheadTarget) * k.a4;
     if (std::abs (lookaheadMix - k.lookaheadTarget) < 1e-4)
@@ -708,6 +699,8 @@ void DeEsserEngine::runChannels (int first, const double* const* inputs, double*
                 const double referenceLevel = sc.referenceLogs[s] * referenceDbPerLn;
                 const double excess = std::max (k.excessFloorDb, bandLevel - referenceLevel);
                 smoothedExcess[p] = smooth (smoothedExcess[p], excess, excessAttackCoef, excessReleaseCoef);
+                if (mixes.reduction[s] != activeTableReduction)
+                    setReductionCurve (mixes.reduction[s]);
                 const double gDb = lookUpGain (activeTable.data(), smoothedExcess[p], gainIndex[p], config.maxReductionDb);
 
                 // Delay lines of L samples (the split one only while the split is on).

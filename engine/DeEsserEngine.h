@@ -120,6 +120,7 @@ public:
     // cos(2 pi m / N), m = 0..N-1, filled by prepare for the FIR design.
     std::array<double, maxFirLength> firCosines {};
     bool referenceFirCurrent = false;  // referenceFir holds the design for this sample rate
+    double activeTableReduction = 0.0;  // the reduction (dB) activeTable was blended for
 
 private:
     struct BlockConstants;
