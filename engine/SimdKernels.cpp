@@ -137,46 +137,32 @@ void mapSse2 (const double* x, double* y, int count)
         y[i] = _mm_cvtsd_f64 (f (_mm_set1_pd (x[i])));
 }
 
+template <__m256d (*f) (__m256d)>
 __attribute__ ((target ("avx2,fma")))
-void logAvx2 (const double* x, double* y, int count)
+void mapAvx2 (const double* x, double* y, int count)
 {
     int i = 0;
     for (; i + 4 <= count; i += 4)
-        _mm256_storeu_pd (y + i, _ZGVdN4v_log (_mm256_loadu_pd (x + i)));
+        _mm256_storeu_pd (y + i, f (_mm256_loadu_pd (x + i)));
     for (; i < count; ++i)
-        y[i] = _mm256_cvtsd_f64 (_ZGVdN4v_log (_mm256_set1_pd (x[i])));
+        y[i] = _mm256_cvtsd_f64 (f (_mm256_set1_pd (x[i])));
 }
 
-__attribute__ ((target ("avx2,fma")))
-void expAvx2 (const double* x, double* y, int count)
-{
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        _mm256_storeu_pd (y + i, _ZGVdN4v_exp (_mm256_loadu_pd (x + i)));
-    for (; i < count; ++i)
-        y[i] = _mm256_cvtsd_f64 (_ZGVdN4v_exp (_mm256_set1_pd (x[i])));
-}
-
+template <__m512d (*f) (__m512d)>
 ORVEL_AVX512
-void logAvx512 (const double* x, double* y, int count)
+void mapAvx512 (const double* x, double* y, int count)
 {
     int i = 0;
     for (; i + 8 <= count; i += 8)
-        _mm512_storeu_pd (y + i, _ZGVeN8v_log (_mm512_loadu_pd (x + i)));
+        _mm512_storeu_pd (y + i, f (_mm512_loadu_pd (x + i)));
     for (; i < count; ++i)
-        y[i] = _mm512_cvtsd_f64 (_ZGVeN8v_log (_mm512_set1_pd (x[i])));
+        y[i] = _mm512_cvtsd_f64 (f (_mm512_set1_pd (x[i])));
 }
 
-ORVEL_AVX512
-void expAvx512 (const double* x, double* y, int count)
-{
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        _mm512_storeu_pd (y + i, _ZGVeN8v_exp (_mm512_loadu_pd (x + i)));
-    for (; i < count; ++i)
-        y[i] = _mm512_cvtsd_f64 (_ZGVeN8v_exp (_mm512_set1_pd (x[i])));
-}
-
+void logAvx2 (const double* x, double* y, int count) { mapAvx2<_ZGVdN4v_log> (x, y, count); }
+void expAvx2 (const double* x, double* y, int count) { mapAvx2<_ZGVdN4v_exp> (x, y, count); }
+void logAvx512 (const double* x, double* y, int count) { mapAvx512<_ZGVeN8v_log> (x, y, count); }
+void expAvx512 (const double* x, double* y, int count) { mapAvx512<_ZGVeN8v_exp> (x, y, count); }
 void logSse2 (const double* x, double* y, int count) { mapSse2<_ZGVbN2v_log> (x, y, count); }
 void expSse2 (const double* x, double* y, int count) { mapSse2<_ZGVbN2v_exp> (x, y, count); }
 #else
