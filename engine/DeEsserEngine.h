@@ -73,7 +73,8 @@ public:
     void prepare (double newSampleRate, int channelCount);
 
     // Takes a new snapshot; redesigns the band and split filters only when the frequency moved
-    // by more than 1e-9, and recomputes the smoothing coefficients only when speed, response or split changed.
+    // by more than 1e-9, and recomputes the smoothing coefficients only when speed, response or
+    // split changed.
     void setSettings (const EngineSettings& newSettings);
 
     // numChannels input and output pointers of numSamples doubles each, separate areas.

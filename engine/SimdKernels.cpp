@@ -187,16 +187,15 @@ void expAvx512 (const double* x, double* y, int count) { expSse2 (x, y, count); 
 bool hasAvx2() { return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"); }
 bool hasAvx512() { return hasAvx2() && __builtin_cpu_supports ("avx512f"); }
 
-// Chosen on first use, so that no static initialisation order matters.
-const SimdKernelSet& kernels()
+// Chosen while the program or the plug-in module loads, so the audio thread never meets the
+// guard of a first use. Nothing calls a kernel during static initialisation.
+SimdKernelSet chooseKernels()
 {
-    static const SimdKernelSet chosen = []
-    {
-        SimdKernelSet sets[maxSimdKernelSets];
-        return sets[getSimdKernelSets (sets) - 1];
-    }();
-    return chosen;
+    SimdKernelSet sets[maxSimdKernelSets];
+    return sets[getSimdKernelSets (sets) - 1];
 }
+
+const SimdKernelSet kernels = chooseKernels();
 }
 
 int getSimdKernelSets (SimdKernelSet* sets)
@@ -211,6 +210,6 @@ int getSimdKernelSets (SimdKernelSet* sets)
     return count;
 }
 
-void firRun (const double* taps, const double* x, int n, int count, double* y) { kernels().fir (taps, x, n, count, y); }
-void logRun (const double* x, double* y, int count) { kernels().log (x, y, count); }
-void expRun (const double* x, double* y, int count) { kernels().exp (x, y, count); }
+void firRun (const double* taps, const double* x, int n, int count, double* y) { kernels.fir (taps, x, n, count, y); }
+void logRun (const double* x, double* y, int count) { kernels.log (x, y, count); }
+void expRun (const double* x, double* y, int count) { kernels.exp (x, y, count); }
