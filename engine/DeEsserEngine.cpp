@@ -526,14 +526,24 @@ void DeEsserEngine::process (const double* const* inputs, double* const* outputs
     for (int start = 0; start < numSamples;)
     {
         const int count = std::min (maxRun, numSamples - start);
-        for (int i = 0; i < count; ++i)
+        if (depth == k.depthTarget && smoothedReduction == settings.reduction
+            && lookaheadMix == k.lookaheadTarget && oversamplingMix == k.oversamplingTarget)
         {
-            advanceSharedSmoothers (k);
-            mixes.depth[i] = depth;
-            mixes.lookahead[i] = lookaheadMix;
-            mixes.oversampling[i] = oversamplingMix;
-            mixes.reduction[i] = smoothedReduction;
+            // Every smoother is on its target and stays there (target + 0 x coefficient).
+            std::fill (mixes.depth, mixes.depth + count, depth);
+            std::fill (mixes.lookahead, mixes.lookahead + count, lookaheadMix);
+            std::fill (mixes.oversampling, mixes.oversampling + count, oversamplingMix);
+            std::fill (mixes.reduction, mixes.reduction + count, smoothedReduction);
         }
+        else
+            for (int i = 0; i < count; ++i)
+            {
+                advanceSharedSmoothers (k);
+                mixes.depth[i] = depth;
+                mixes.lookahead[i] = lookaheadMix;
+                mixes.oversampling[i] = oversamplingMix;
+                mixes.reduction[i] = smoothedReduction;
+            }
         const double* in[maxChannels];
         double* out[maxChannels];
         for (int c = 0; c < numChannels; ++c)

@@ -81,14 +81,20 @@ void HalfbandProduct::interpolateProducts (int first, int count)
 
 void HalfbandProduct::pushRun (const double* gains, const double* signals, int count)
 {
-    for (int j = 0; j < count; ++j)
-    {
-        const auto i = (size_t) (writeCount & (ringSize - 1));
-        ++writeCount;
-        gainRing[i] = gains[j];
-        signalRing[i] = signals[j];
-        zeroRun = gains[j] == 0.0 ? std::min (zeroRun + 1, fullZeroRun) : 0;
-    }
+    const int i = (int) (writeCount & (ringSize - 1));
+    const int head = std::min (count, ringSize - i);
+    std::copy (gains, gains + head, gainRing.begin() + i);
+    std::copy (gains + head, gains + count, gainRing.begin());
+    std::copy (signals, signals + head, signalRing.begin() + i);
+    std::copy (signals + head, signals + count, signalRing.begin());
+    writeCount += (uint32_t) count;
+
+    // Zero terms at the end of the run, after the last one that is not zero (either sign of zero
+    // counts as zero).
+    int last = count - 1;
+    while (last >= 0 && gains[last] == 0.0)
+        --last;
+    zeroRun = last < 0 ? std::min (zeroRun + count, fullZeroRun) : count - 1 - last;
     primed = false;
 }
 
