@@ -59,14 +59,6 @@ void HalfbandProduct::reset()
     primed = true;
 }
 
-void HalfbandProduct::interpolateProduct (int position, bool always)
-{
-    if (! always && zeroRun >= interpolatorZeroRun)
-        productRing[(size_t) wrap (position)] = 0.0;
-    else
-        interpolateProducts (position, 1);
-}
-
 void HalfbandProduct::interpolateProducts (int first, int count)
 {
     double gains[span], signals[span], g[maxRun + 1], s[maxRun + 1];

@@ -41,10 +41,6 @@ public:
     void processRun (const double* gains, const double* signals, double* out, int count);
     void pushRun (const double* gains, const double* signals, int count);
 
-    // Fills productRing[position] with the product of the interpolated gain and signal at
-    // position + 1/2. Unless `always`, a run of 66 zero gain terms stores 0 without computing.
-    void interpolateProduct (int position, bool always);
-
     std::array<double, ringSize> gainRing;
     std::array<double, ringSize> signalRing;
     std::array<double, ringSize> productRing;  // entry p: interpolated gain x signal at p + 1/2
@@ -53,6 +49,7 @@ public:
     bool primed;          // productRing matches the current ring contents
 
 private:
-    // Products of the positions first .. first + count - 1 (count up to maxRun + 1).
+    // Fills productRing at the positions first .. first + count - 1 (count up to maxRun + 1)
+    // with the product of the interpolated gain and signal at each position + 1/2.
     void interpolateProducts (int first, int count);
 };

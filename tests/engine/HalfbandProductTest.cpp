@@ -92,3 +92,42 @@ TEST (HalfbandProduct, ProcessAfterPushesMatchesAnUninterruptedStream)
         }
     }
 }
+
+TEST (HalfbandProduct, RunsGiveWhatPairByPairCallsGive)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> dist (-1.0, 1.0);
+    std::vector<double> gains (3000), signals (3000);
+    for (size_t n = 0; n < gains.size(); ++n)
+    {
+        // Busy stretches, zero stretches long and short, so every shortcut is taken.
+        const bool zero = (n / 200) % 3 == 1 || (n % 97) < 20;
+        gains[n] = zero ? 0.0 : dist (rng);
+        signals[n] = dist (rng);
+    }
+
+    HalfbandProduct single, runs;
+    std::vector<double> expected (gains.size());
+    for (size_t n = 0; n < gains.size(); ++n)
+        expected[n] = (n / 500) % 4 == 3 ? (single.push (gains[n], signals[n]), 0.0) : single.process (gains[n], signals[n]);
+
+    size_t n = 0;
+    int length = 1;
+    while (n < gains.size())
+    {
+        // Runs never cross a stretch of pushes, as in the engine.
+        const size_t stretchEnd = (n / 500 + 1) * 500;
+        const int count = (int) std::min ({ (size_t) length, stretchEnd - n, gains.size() - n });
+        if ((n / 500) % 4 == 3)
+            runs.pushRun (&gains[n], &signals[n], count);
+        else
+        {
+            std::vector<double> out ((size_t) count);
+            runs.processRun (&gains[n], &signals[n], out.data(), count);
+            for (int j = 0; j < count; ++j)
+                ASSERT_EQ (out[(size_t) j], expected[n + (size_t) j]) << n + (size_t) j;
+        }
+        n += (size_t) count;
+        length = length % (HalfbandProduct::maxRun - 7) + 7;  // 7 .. 63, and 1 at first
+    }
+}
