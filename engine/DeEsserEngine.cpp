@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <immintrin.h>
 
@@ -36,9 +37,81 @@ constexpr double gainPerDb = ln10 / 20.0;  // 10^(dB / 20) = e^(dB x gainPerDb)
 constexpr double dbPerLn = 10.0 / ln10;    // 10 log10 p = ln p x dbPerLn
 double dbToGain (double db) { return std::exp (db * gainPerDb); }
 
-// Gain (dB) for an excess (dB) from an inverse table of 401 entries, floored at -maxReductionDb.
-// startIndex is where the search starts and receives where it ended.
-inline double lookUpGain (const double* t, double excessDb, int32_t& startIndex, double maxReductionDb)
+// The table that setReductionCurve blends for one reduction, read entry by entry without being
+// written, so a gliding reduction can look its gains up without blending all 401 entries for
+// every sample.
+//
+// Both inverse tables are non-decreasing, and so is their blend over each stretch of entries
+// that the same tables reach (rounding keeps the order): entries that both reach, then entries
+// that only one of them reaches (the other taken to reach them u dB of excess away), then
+// entries that neither reaches (1000, the top). The running maximum that makes the blend
+// non-decreasing can therefore differ from the blend only from the first entry that not both
+// reach, where it is the larger of the blend and the entry before that one.
+struct TableBlend
+{
+    const double* low;
+    const double* high;
+    double lowWeight, highWeight;  // 1 - w and w
+    double spacing;                // u, dB of excess
+    int firstOneSided;             // the first entry that not both tables reach, 0..401
+    double carry;                  // the entry before it; minus infinity when there is none
+
+    double blended (int j) const
+    {
+        double l = low[j], h = high[j];
+        if (l >= neverReached && h < neverReached)
+            l = h + spacing;
+        else if (h >= neverReached && l < neverReached)
+            h = l - spacing;
+        return l >= neverReached ? neverReached : lowWeight * l + highWeight * h;
+    }
+
+    double operator[] (int j) const
+    {
+        const double b = blended (j);
+        return j < firstOneSided ? b : std::max (carry, b);
+    }
+};
+
+// The blend for a reduction (dB) in the profile of the settings in force.
+TableBlend blendTables (const DeEsserEngine& e, double reductionDb)
+{
+    const auto r = (size_t) std::clamp (e.settings.response, 0, 2);
+    const auto& a = e.config.reductionAnchorsDb[r];
+    const auto& tables = e.inverseTables[r];
+    const size_t n = a.size();
+
+    const double g = clampNaNSafe (reductionDb, a.front(), a.back());
+    const auto k = (size_t) std::clamp<std::ptrdiff_t> (std::upper_bound (a.begin(), a.end(), g) - a.begin(),
+                                                        1, (std::ptrdiff_t) n - 1);
+    const double w = (g - a[k - 1]) / (a[k] - a[k - 1]);
+    TableBlend b;
+    b.low = tables[k - 1].data();
+    b.high = tables[k].data();
+    b.lowWeight = 1.0 - w;
+    b.highWeight = w;
+    b.spacing = (a[k] - a[k - 1]) * e.config.excessPerReductionDb;
+
+    // Whether both reach an entry never turns from false to true: bisection.
+    int lo = 0, hi = DeEsserEngine::inverseTableSize;
+    while (lo < hi)
+    {
+        const int mid = (lo + hi) / 2;
+        if (b.low[mid] < neverReached && b.high[mid] < neverReached)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    b.firstOneSided = lo;
+    b.carry = lo > 0 ? b.blended (lo - 1) : -std::numeric_limits<double>::infinity();
+    return b;
+}
+
+// Gain (dB) for an excess (dB) from an inverse table of 401 entries (activeTable, or a blend read
+// entry by entry), floored at -maxReductionDb. startIndex is where the search starts and
+// receives where it ended.
+template <typename Table>
+inline double lookUpGain (const Table& t, double excessDb, int32_t& startIndex, double maxReductionDb)
 {
     double gainDb;
     if (! (excessDb > t[0]))  // also an excess that is not a number
@@ -438,30 +511,10 @@ void DeEsserEngine::buildInverseCurves()
 
 void DeEsserEngine::setReductionCurve (double reductionDb)
 {
-    const auto r = (size_t) std::clamp (settings.response, 0, 2);
-    const auto& a = config.reductionAnchorsDb[r];
-    const auto& tables = inverseTables[r];
-    const size_t n = a.size();
-
     activeTableReduction = reductionDb;
-    const double g = clampNaNSafe (reductionDb, a.front(), a.back());
-    const auto k = (size_t) std::clamp<std::ptrdiff_t> (std::upper_bound (a.begin(), a.end(), g) - a.begin(),
-                                                        1, (std::ptrdiff_t) n - 1);
-    const auto& lowTable = tables[k - 1];
-    const auto& highTable = tables[k];
-    const double w = (g - a[k - 1]) / (a[k] - a[k - 1]);
-    const double u = (a[k] - a[k - 1]) * config.excessPerReductionDb;
-
-    for (size_t j = 0; j < activeTable.size(); ++j)
-    {
-        double l = lowTable[j], h = highTable[j];
-        if (l >= neverReached && h < neverReached)
-            l = h + u;
-        else if (h >= neverReached && l < neverReached)
-            h = l - u;
-        activeTable[j] = l >= neverReached ? neverReached : (1.0 - w) * l + w * h;
-    }
-    makeNonDecreasing (activeTable);
+    const TableBlend blend = blendTables (*this, reductionDb);
+    for (int j = 0; j < inverseTableSize; ++j)
+        activeTable[(size_t) j] = blend[j];
 }
 
 double DeEsserEngine::gainForExcess (double excessDb) const
@@ -485,7 +538,10 @@ struct DeEsserEngine::BlockConstants
 struct DeEsserEngine::SampleMixes
 {
     double depth[maxRun], lookahead[maxRun], oversampling[maxRun];
-    double reduction[maxRun];  // the smoothed reduction whose table the sample's gain lookup uses
+    // While the reduction glides, each sample's gain lookup reads the blend for the sample's
+    // smoothed reduction; otherwise activeTable.
+    bool gliding;
+    TableBlend blends[maxRun];
 };
 
 void DeEsserEngine::process (const double* const* inputs, double* const* outputs, int numSamples)
@@ -520,12 +576,12 @@ void DeEsserEngine::process (const double* const* inputs, double* const* outputs
     k.unityFactor = k.listen == 2 ? 1.0 - listenDryCancel : 1.0;
 
     // Channels are independent once the shared smoothers are known, so each channel runs a
-    // stretch of samples on its own. Only the gain lookup follows a gliding reduction, and it
-    // blends the table to each sample's reduction as it goes.
+    // stretch of samples on its own.
     SampleMixes mixes;
     for (int start = 0; start < numSamples;)
     {
         const int count = std::min (maxRun, numSamples - start);
+        mixes.gliding = smoothedReduction != settings.reduction;
         if (depth == k.depthTarget && smoothedReduction == settings.reduction
             && lookaheadMix == k.lookaheadTarget && oversamplingMix == k.oversamplingTarget)
         {
@@ -533,7 +589,6 @@ void DeEsserEngine::process (const double* const* inputs, double* const* outputs
             std::fill (mixes.depth, mixes.depth + count, depth);
             std::fill (mixes.lookahead, mixes.lookahead + count, lookaheadMix);
             std::fill (mixes.oversampling, mixes.oversampling + count, oversamplingMix);
-            std::fill (mixes.reduction, mixes.reduction + count, smoothedReduction);
         }
         else
             for (int i = 0; i < count; ++i)
@@ -542,7 +597,8 @@ void DeEsserEngine::process (const double* const* inputs, double* const* outputs
                 mixes.depth[i] = depth;
                 mixes.lookahead[i] = lookaheadMix;
                 mixes.oversampling[i] = oversamplingMix;
-                mixes.reduction[i] = smoothedReduction;
+                if (mixes.gliding)
+                    mixes.blends[i] = blendTables (*this, smoothedReduction);
             }
         const double* in[maxChannels];
         double* out[maxChannels];
@@ -557,6 +613,8 @@ void DeEsserEngine::process (const double* const* inputs, double* const* outputs
         if (c < numChannels)
             runChannels<1> (c, in, out, count, mixes, k);
         start += count;
+        if (mixes.gliding && smoothedReduction == settings.reduction)
+            setReductionCurve (smoothedReduction);  // the glide has ended
     }
 }
 
@@ -709,9 +767,9 @@ void DeEsserEngine::runChannels (int first, const double* const* inputs, double*
                 const double referenceLevel = sc.referenceLogs[s] * referenceDbPerLn;
                 const double excess = std::max (k.excessFloorDb, bandLevel - referenceLevel);
                 smoothedExcess[p] = smooth (smoothedExcess[p], excess, excessAttackCoef, excessReleaseCoef);
-                if (mixes.reduction[s] != activeTableReduction)
-                    setReductionCurve (mixes.reduction[s]);
-                const double gDb = lookUpGain (activeTable.data(), smoothedExcess[p], gainIndex[p], config.maxReductionDb);
+                const double gDb = mixes.gliding
+                                 ? lookUpGain (mixes.blends[s], smoothedExcess[p], gainIndex[p], config.maxReductionDb)
+                                 : lookUpGain (activeTable.data(), smoothedExcess[p], gainIndex[p], config.maxReductionDb);
 
                 // Delay lines of L samples (the split one only while the split is on).
                 int& d = delayPos[p];

@@ -108,7 +108,9 @@ public:
     double excessAttackCoef = 0.0, excessReleaseCoef = 0.0;
     Biquad referenceHighPass, referencePeak1, referencePeak2;  // coefficient templates
     std::array<std::vector<InverseTable>, 3> inverseTables;    // per profile, one per gain curve
-    InverseTable activeTable {};                              // blended table in force
+    // The blended table in force. While the reduction glides, each sample's lookup reads the
+    // blend for its own reduction entry by entry instead, and this table follows when it ends.
+    InverseTable activeTable {};
     double minGainDb = 0.0;          // lowest gain applied since the processor last took it
     bool primed = false;             // the smoothers below hold valid values
     double depth = 1.0;              // smoothed depth factor from wet

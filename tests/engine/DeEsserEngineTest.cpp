@@ -2,6 +2,7 @@
 // computer's tables.
 #include "DeEsserEngine.h"
 #include "EngineTestSignals.h"
+#include "ReferenceModel.h"
 
 #include <gtest/gtest.h>
 
@@ -253,11 +254,24 @@ TEST (GainComputer, BlendClampsAndMatchesAnchors)
     EXPECT_NEAR (mid[100], (lo[100] + hi[100]) / 2, 1e-12);
 }
 
+namespace
+{
+// Two curves over anchors 0 and 20 dB in profile 0: one falls 1 dB per dB all the way, the other
+// stops at -10 dB, so the steps below -10 dB are reached by one curve only.
+const GainCurve steady { { 0, 20 }, { 0, -20 } }, stopping { { 0, 10, 20 }, { 0, -10, -10 } };
+
+DeEsserConfig twoCurveConfig (const GainCurve& low, const GainCurve& high)
+{
+    DeEsserConfig config = getDeEsserConfig();
+    config.reductionAnchorsDb[0] = { 0, 20 };
+    config.gainCurves[0] = { low, high };
+    return config;
+}
+}
+
 TEST (GainComputer, ACurveThatNeverReachesAStepIsTakenToReachItFurtherOn)
 {
-    // Two curves over anchors 0 and 20 dB: one falls 1 dB per dB all the way, the other stops
-    // at -10 dB. At Reduction 5 the weight is 0.25 and u = 20 x 1.49744.
-    const GainCurve steady { { 0, 20 }, { 0, -20 } }, stopping { { 0, 10, 20 }, { 0, -10, -10 } };
+    // At Reduction 5 the weight is 0.25 and u = 20 x 1.49744.
     const double u = 20 * 1.49744;
     struct Case { GainCurve low, high; double (*expected) (int j, double u); };
     const Case cases[] = {
@@ -266,16 +280,34 @@ TEST (GainComputer, ACurveThatNeverReachesAStepIsTakenToReachItFurtherOn)
     };
     for (const auto& c : cases)
     {
-        DeEsserConfig config = getDeEsserConfig();
-        config.reductionAnchorsDb[0] = { 0, 20 };
-        config.gainCurves[0] = { c.low, c.high };
-        DeEsserEngine e (config);
+        DeEsserEngine e (twoCurveConfig (c.low, c.high));
         e.settings.response = 0;
         const bool lowerStops = c.low.gainDb.back() == -10.0;
         EXPECT_EQ (e.inverseTables[0][0][201] >= 1000.0, lowerStops);
         e.setReductionCurve (5.0);
         for (int j = 0; j <= 400; ++j)
             ASSERT_NEAR (e.activeTable[(size_t) j], c.expected (j, u), 1e-12) << j;
+    }
+}
+
+TEST (GainComputer, BlendIsExactlyThePlainBlendMadeNonDecreasing)
+{
+    // The shipped profiles (some of whose blends fall in their last entries) and both orders of
+    // the one-sided curves above (one of whose blends falls where the curves part).
+    std::vector<std::pair<DeEsserConfig, int>> cases;
+    for (int r = 0; r < 3; ++r)
+        cases.emplace_back (getDeEsserConfig(), r);
+    cases.emplace_back (twoCurveConfig (stopping, steady), 0);
+    cases.emplace_back (twoCurveConfig (steady, stopping), 0);
+    for (const auto& [config, response] : cases)
+    {
+        DeEsserEngine e (config);
+        e.settings.response = response;
+        for (int i = -100; i <= 2100; ++i)
+        {
+            e.setReductionCurve (i * 0.01);
+            ASSERT_EQ (e.activeTable, plainBlendedTable (e, i * 0.01)) << "profile " << response << " at " << i * 0.01;
+        }
     }
 }
 

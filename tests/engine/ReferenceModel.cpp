@@ -106,9 +106,8 @@ double processProduct (HalfbandProduct& hb, double gain, double signal)
 }
 }
 
-void ReferenceModel::blendTable (double reductionDb)
+DeEsserEngine::InverseTable plainBlendedTable (const DeEsserEngine& e, double reductionDb)
 {
-    const auto& e = engine;
     const auto r = (size_t) std::clamp (e.settings.response, 0, 2);
     const auto& a = e.config.reductionAnchorsDb[r];
     const auto& tables = e.inverseTables[r];
@@ -122,6 +121,7 @@ void ReferenceModel::blendTable (double reductionDb)
     const auto& highTable = tables[k];
     const double w = (g - a[k - 1]) / (a[k] - a[k - 1]);
     const double u = (a[k] - a[k - 1]) * e.config.excessPerReductionDb;
+    DeEsserEngine::InverseTable table;
     for (size_t j = 0; j < table.size(); ++j)
     {
         double l = lowTable[j], h = highTable[j];
@@ -133,6 +133,7 @@ void ReferenceModel::blendTable (double reductionDb)
     }
     for (size_t j = 1; j < table.size(); ++j)
         table[j] = std::max (table[j - 1], table[j]);
+    return table;
 }
 
 double ReferenceModel::gainForExcess (double excessDb) const
@@ -176,7 +177,7 @@ void ReferenceModel::process (const double* const* inputs, double* const* output
         e.oversamplingMix = oversamplingTarget;
         e.primed = true;
     }
-    blendTable (e.smoothedReduction);  // for the profile in force, which setSettings may have changed
+    table = plainBlendedTable (e, e.smoothedReduction);  // setSettings may have changed the profile
 
     const double a10 = std::exp (-1.0 / (0.01 * e.sampleRate));
     const double a4 = std::exp (-1.0 / (0.004 * e.sampleRate));
@@ -197,7 +198,7 @@ void ReferenceModel::process (const double* const* inputs, double* const* output
             e.smoothedReduction = settings.reduction + (e.smoothedReduction - settings.reduction) * a10;
             if (std::abs (e.smoothedReduction - settings.reduction) < 1e-5)
                 e.smoothedReduction = settings.reduction;
-            blendTable (e.smoothedReduction);
+            table = plainBlendedTable (e, e.smoothedReduction);
         }
         e.lookaheadMix = crossfadeStep (e.lookaheadMix, lookaheadTarget, a4);
         e.oversamplingMix = crossfadeStep (e.oversamplingMix, oversamplingTarget, a4);

@@ -2,6 +2,10 @@
 
 #include "DeEsserEngine.h"
 
+// The blend of the two inverse tables that bracket a reduction (dB), for the engine's profile
+// in force, made non-decreasing by a running maximum over all 401 entries.
+DeEsserEngine::InverseTable plainBlendedTable (const DeEsserEngine& engine, double reductionDb);
+
 // A plain model of DeEsserEngine::process, the oracle of the reference test: one sample and one
 // channel at a time, straight from the algorithm, with no vector code and nothing skipped. The
 // gain table is blended anew for every sample of a glide and searched by bisection, the
@@ -23,7 +27,6 @@ public:
     DeEsserEngine engine;  // the model's state; its minGainDb is the model's meter
 
 private:
-    void blendTable (double reductionDb);
     double gainForExcess (double excessDb) const;
 
     DeEsserEngine::InverseTable table {};  // the model's own blended table in force
