@@ -7,8 +7,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// One stereo block of 512 samples at 48 kHz, Reduction 10 dB with band split, lookahead and
-// oversampling on: the engine alone against the whole processBlock (float buffer) around it.
+// One stereo block of 512 samples at 48 kHz at Reduction 10 dB, otherwise at the defaults
+// (argument 0) or with band split, lookahead and oversampling on (argument 1): the engine alone
+// against the whole processBlock (float buffer) around it.
 // "per_sample_channel" is the time per sample and channel. On a busy machine compare medians of
 // interleaved runs: --benchmark_repetitions=30 --benchmark_enable_random_interleaving=true
 namespace
@@ -35,11 +36,11 @@ void engineBlock (benchmark::State& state)
 {
     DeEsserEngine engine (getDeEsserConfig());
     engine.prepare (48000.0, channels);
+    const bool everythingOn = state.range (0) != 0;
     EngineSettings settings;
     settings.reduction = 10.0;
-    settings.split = true;
-    settings.lookahead = true;
-    settings.oversampling = true;
+    settings.frequency = 0.4672;  // the parameter's default
+    settings.split = settings.lookahead = settings.oversampling = everythingOn;
     engine.setSettings (settings);
 
     const auto signal = testSignal();
@@ -66,10 +67,11 @@ void processorBlock (benchmark::State& state)
         auto& p = *processor.valueTreeState.getParameter (paramId);
         p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
     };
+    const float everythingOn = state.range (0) != 0 ? 1.0f : 0.0f;
     set (ParameterIds::reduction, 10.0f);
-    set (ParameterIds::split, 1.0f);
-    set (ParameterIds::hq, 1.0f);
-    set (ParameterIds::os, 1.0f);
+    set (ParameterIds::split, everythingOn);
+    set (ParameterIds::hq, everythingOn);
+    set (ParameterIds::os, everythingOn);
     processor.setRateAndBufferSizeDetails (48000.0, blockSize);
     processor.prepareToPlay (48000.0, blockSize);
 
@@ -88,6 +90,6 @@ void processorBlock (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (engineBlock);
-BENCHMARK (processorBlock);
+BENCHMARK (engineBlock)->ArgName ("everythingOn")->Arg (0)->Arg (1);
+BENCHMARK (processorBlock)->ArgName ("everythingOn")->Arg (0)->Arg (1);
 BENCHMARK_MAIN();
