@@ -161,8 +161,8 @@ void compare (const Scenario& sc)
                 ASSERT_LE (std::abs (engineOut[c][(size_t) t] - modelOut[c][(size_t) t]), tolerance)
                     << "channel " << c << " sample " << t << ": engine " << engineOut[c][(size_t) t]
                     << ", model " << modelOut[c][(size_t) t];
-        ASSERT_NEAR (engine.minGainDb, model.engine.minGainDb, tolerance) << "block at sample " << start;
-        engine.minGainDb = model.engine.minGainDb = 0.0;
+        ASSERT_NEAR (engine.minGainDb, model.minGainDb, tolerance) << "block at sample " << start;
+        engine.minGainDb = model.minGainDb = 0.0;
         start += count;
     }
 }
