@@ -425,6 +425,7 @@ void ReferenceModel::process (const double* const* inputs, double* const* output
     const double referenceFloor = std::pow (10.0, profile.referenceFloorDb / 20.0);
     const double bandFloor = std::pow (10.0, std::max (-300.0, profile.bandFloorDb) / 10.0);
     const double floorDb = -config.maxReductionDb;
+    const double maxPower = sideChainLimit * sideChainLimit;
 
     const int n = firLength, l = lookaheadSamples;
     const bool split = settings.split;
@@ -452,16 +453,17 @@ void ReferenceModel::process (const double* const* inputs, double* const* output
             const double input = inputs[c][t];
             const double x = std::isfinite (input) ? input : 0.0;
             ch.inputs[(size_t) ch.pos] = x;
-            ch.references[(size_t) ch.pos] = ch.peak2.process (ch.peak1.process (ch.highPass.process (x)));
+            const double sideChain = std::clamp (x, -sideChainLimit, sideChainLimit);
+            ch.references[(size_t) ch.pos] = ch.peak2.process (ch.peak1.process (ch.highPass.process (sideChain)));
             const double band = convolve (bandFir, ch.inputs, ch.pos);
             const double high = split ? convolve (splitFir, ch.inputs, ch.pos) : 0.0;
             const double dry = ch.inputs[(size_t) ((ch.pos - n / 2 + n) % n)];
             const double ref = convolve (referenceFir, ch.references, ch.pos);
             ch.pos = (ch.pos + 1) % n;
 
-            ch.bandPower = smooth (ch.bandPower, band * band, bandAttack, bandRelease);
+            ch.bandPower = smooth (ch.bandPower, std::min (band * band, maxPower), bandAttack, bandRelease);
             const double bandLevel = 10.0 * std::log10 (ch.bandPower + bandFloor);
-            ch.referencePower = smooth (ch.referencePower, ref * ref, referenceAttack, referenceRelease);
+            ch.referencePower = smooth (ch.referencePower, std::min (ref * ref, maxPower), referenceAttack, referenceRelease);
             const double referenceLevel = 20.0 * profile.referenceScale
                                         * std::log10 (std::sqrt (std::max (0.0, ch.referencePower)) + referenceFloor);
             const double excess = std::max (profile.excessFloorDb, bandLevel - referenceLevel);

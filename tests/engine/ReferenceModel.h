@@ -19,6 +19,9 @@ class ReferenceModel
 public:
     static constexpr int tableSize = 401;  // gain steps of 0.05 dB from 0 to -20 dB
     using Table = std::array<double, tableSize>;
+    // The side chain measures at most +80 dBFS: the reference path takes the input limited to
+    // +-sideChainLimit and the powers move toward at most its square.
+    static constexpr double sideChainLimit = 1e4;
 
     // Direct form I: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, coefficients over a0.
     struct Section
