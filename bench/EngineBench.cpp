@@ -2,6 +2,7 @@
 // 48 kHz stereo in blocks of 512 on a synthetic sibilant voice, each repetition a fresh engine
 // (FreshInstances.h), and the cost of one filter redesign at several sample rates.
 #include "DeEsserEngine.h"
+#include "EngineInternals.h"
 #include "FreshInstances.h"
 
 namespace
@@ -42,7 +43,7 @@ void processBlocks (benchmark::State& state, bench::Setup setup)
         const double* inputs[] = { in[0].data() + offset, in[1].data() + offset };
         double* outputs[] = { outL.data(), outR.data() };
         quiet.time (block, [&] { engine.process (inputs, outputs, bench::blockSize); });
-        engine.minGainDb = 0.0;
+        engine.takeMinGainDb();
         benchmark::DoNotOptimize (outL.data());
         benchmark::DoNotOptimize (outR.data());
         benchmark::ClobberMemory();
@@ -55,15 +56,15 @@ void redesign (benchmark::State& state)
 {
     DeEsserEngine engine (getDeEsserConfig());
     engine.prepare ((double) state.range (0), 2);
+    EngineInternals internals (engine);
     int step = 0;
     for (auto _ : state)
     {
-        engine.settings.frequency = 0.3 + 0.001 * (step++ % 100);
-        engine.designFilters();
-        benchmark::DoNotOptimize (engine.bandFir.data());
+        internals.designFor (0.3 + 0.001 * (step++ % 100));
+        benchmark::DoNotOptimize (internals.detector().bandFir.data());
         benchmark::ClobberMemory();
     }
-    state.SetLabel ("N " + std::to_string (engine.firLength));
+    state.SetLabel ("N " + std::to_string (engine.getFirLength()));
 }
 } // namespace
 

@@ -41,7 +41,7 @@ void engineBlock (benchmark::State& state)
             std::copy (from, from + bench::blockSize, in.begin() + ch * bench::blockSize);
         }
         quiet.time (block, [&] { engine.process (inputs, outputs, bench::blockSize); });
-        engine.minGainDb = 0.0;
+        engine.takeMinGainDb();
         benchmark::DoNotOptimize (out.data());
         block = (block + 1) % bench::blocksInSignal;
     }

@@ -16,15 +16,15 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     const int channels = std::max (1, getTotalNumOutputChannels());
     auto& engine = *deEsserEngine;
     engine.prepare (sampleRate, channels);
-    oversamplingAvailable.store (engine.oversamplingAvailable);
+    oversamplingAvailable.store (engine.isOversamplingAvailable());
     engineSettingsDirty = true;
 
     maxBlockSize = std::max (minimumBlockSize, maximumExpectedSamplesPerBlock);
     scratchBuffer.assign ((size_t) (2 * channels * maxBlockSize), 0.0);
 
     // One more than the largest latency the engine can have at this rate.
-    dryDelayLength = 1 + engine.firLength / 2 + engine.lookaheadSamples
-                     + (engine.oversamplingAvailable ? HalfbandProduct::latency : 0);
+    dryDelayLength = 1 + engine.getFirLength() / 2 + engine.getLookaheadSamples()
+                     + (engine.isOversamplingAvailable() ? HalfbandProduct::latency : 0);
     dryDelayLines.assign ((size_t) channels, std::vector<double> ((size_t) dryDelayLength, 0.0));
     dryDelayWritePos = 0;
     dryDelaySamples = -1;
@@ -204,8 +204,7 @@ void OrvelProcessor::processSamples (juce::AudioBuffer<Sample>& buffer)
 
     // Lower the meter unless the output is fully dry. The editor resets it with an exchange
     // against 0, so a failed swap retries with the value it found.
-    const float g = (float) engine.minGainDb;
-    engine.minGainDb = 0.0;
+    const float g = (float) engine.takeMinGainDb();
 
     if (bypassMix < 1.0)
     {

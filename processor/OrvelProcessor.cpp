@@ -97,12 +97,12 @@ void OrvelProcessor::handleAsyncUpdate() { updateLatency(); }
 int OrvelProcessor::latencyForCurrentSettings() const
 {
     const auto& engine = *deEsserEngine;
-    int latency = engine.firLength / 2;
+    int latency = engine.getFirLength() / 2;
 
     if (valueTreeState.getRawParameterValue (ParameterIds::hq)->load() > 0.5f)
-        latency += engine.lookaheadSamples;
+        latency += engine.getLookaheadSamples();
 
-    if (valueTreeState.getRawParameterValue (ParameterIds::os)->load() > 0.5f && engine.oversamplingAvailable)
+    if (valueTreeState.getRawParameterValue (ParameterIds::os)->load() > 0.5f && engine.isOversamplingAvailable())
         latency += HalfbandProduct::latency;
 
     return latency;
