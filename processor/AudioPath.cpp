@@ -1,7 +1,6 @@
 #include "OrvelProcessor.h"
 
 #include "HalfbandProduct.h"
-#include "ParameterIds.h"
 
 #include <algorithm>
 
@@ -37,23 +36,20 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
 EngineSettings OrvelProcessor::snapshotSettings() const
 {
-    namespace id = ParameterIds;
-    auto raw = [this] (const char* paramId) { return valueTreeState.getRawParameterValue (paramId)->load(); };
-
     EngineSettings settings;
-    settings.reduction = (double) raw (id::reduction);
-    settings.frequency = (double) raw (id::freq);
-    settings.wet = (double) raw (id::wet);
-    settings.split = raw (id::split) > 0.5f;
-    settings.response = (int32_t) raw (id::response);
-    settings.speed = (int32_t) raw (id::speed);
-    settings.lookahead = raw (id::hq) > 0.5f;
-    settings.oversampling = raw (id::os) > 0.5f;
+    settings.reduction = (double) raw.reduction->load();
+    settings.frequency = (double) raw.freq->load();
+    settings.wet = (double) raw.wet->load();
+    settings.split = raw.split->load() > 0.5f;
+    settings.response = (int32_t) raw.response->load();
+    settings.speed = (int32_t) raw.speed->load();
+    settings.lookahead = raw.hq->load() > 0.5f;
+    settings.oversampling = raw.os->load() > 0.5f;
 
     // Listen: "on" always, "auto" only while the frequency knob is held; "filter" plays the band,
     // "invert" what the de-esser takes out.
-    const int mode = (int) raw (id::listenMode);
-    const int type = (int) raw (id::listenType);
+    const int mode = (int) raw.listenMode->load();
+    const int type = (int) raw.listenType->load();
     const bool listening = mode == 1 || (mode == 0 && frequencyKnobHeld.load());
     settings.listen = listening ? (type == 1 ? 1 : 2) : 0;
     return settings;
