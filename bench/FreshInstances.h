@@ -47,6 +47,17 @@ inline const enginetest::Channels& voice()
     return channels;
 }
 
+// Block `block` of the signal as single-precision samples, as a host hands them over.
+inline void copyBlockAsFloats (int block, float* const* channels)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const double* from = voice()[(size_t) ch].data() + (size_t) block * blockSize;
+        for (int i = 0; i < blockSize; ++i)
+            channels[ch][i] = (float) from[i];
+    }
+}
+
 inline int instances()
 {
     const char* text = std::getenv ("ORVEL_BENCH_INSTANCES");

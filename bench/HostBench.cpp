@@ -40,7 +40,6 @@ void hostedBlock (benchmark::State& state, bench::Setup setup)
     plugin.setRateAndBufferSizeDetails (bench::rate, bench::blockSize);
     plugin.prepareToPlay (bench::rate, bench::blockSize);
 
-    const auto& signal = bench::voice();
     juce::AudioBuffer<float> buffer (bench::numChannels, bench::blockSize);
     juce::MidiBuffer midi;
 
@@ -48,13 +47,7 @@ void hostedBlock (benchmark::State& state, bench::Setup setup)
     int block = 0;
     for (auto _ : state)
     {
-        for (int ch = 0; ch < bench::numChannels; ++ch)
-        {
-            const double* from = signal[(size_t) ch].data() + (size_t) block * bench::blockSize;
-            float* to = buffer.getWritePointer (ch);
-            for (int i = 0; i < bench::blockSize; ++i)
-                to[i] = (float) from[i];
-        }
+        bench::copyBlockAsFloats (block, buffer.getArrayOfWritePointers());
         quiet.time (block, [&] { plugin.processBlock (buffer, midi); });
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         block = (block + 1) % bench::blocksInSignal;
