@@ -73,7 +73,8 @@ int OrvelProcessor::getCurrentProgram() { return 0; }
 
 void OrvelProcessor::setCurrentProgram (int) {}
 
-const juce::String OrvelProcessor::getProgramName (int) { return {}; }
+// Hosts and validators list the one program the VST3 client publishes; an unnamed one fails them.
+const juce::String OrvelProcessor::getProgramName (int) { return "Default"; }
 
 void OrvelProcessor::changeProgramName (int, const juce::String&) {}
 

@@ -1,6 +1,8 @@
 #include "HostileXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,33 @@ TEST_F (Vst3Host, FindsTheBundleWithItsIdentity)
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
     EXPECT_EQ (plugin->getName(), "orvel");
+}
+
+// The VST3 client publishes a program list for the one program; validators and hosts want it named.
+TEST_F (Vst3Host, NamesItsOneProgram)
+{
+    ASSERT_NE (plugin, nullptr);
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    auto* component = visitor.component;
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)),
+               Steinberg::kResultOk);
+
+    Steinberg::Vst::ProgramListInfo list {};
+    Steinberg::Vst::String128 name {};
+    EXPECT_EQ (units->getProgramListCount(), 1);
+    EXPECT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
+    EXPECT_EQ (list.programCount, 1);
+    EXPECT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultTrue);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
+    units->release();
 }
 
 TEST_F (Vst3Host, ShowsElevenParametersWithTheirDefaultTexts)

@@ -61,7 +61,7 @@ TEST_F (ProcessorObject, IdentityAndPrograms)
     processor->changeProgramName (0, "renamed");
     EXPECT_EQ (processor->getNumPrograms(), 1);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_EQ (processor->getProgramName (0), "");
+    EXPECT_EQ (processor->getProgramName (0), "Default");
 
     // The history tracks nine parameters, not "os" and not "bypass".
     ASSERT_EQ (processor->settingsHistory->parameters.size(), 9u);
