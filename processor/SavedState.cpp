@@ -19,6 +19,7 @@ const juce::Identifier uiScaleId { "uiScale" };
 const juce::Identifier onId { "on" };
 const juce::Identifier idId { "id" };
 const juce::Identifier valueId { "value" };
+const juce::Identifier parameterEntryType { "PARAM" }; // the framework's entry of one parameter
 constexpr juce::uint32 xmlBlockMagic = 0x21324356;
 constexpr int xmlBlockHeaderSize = 8;
 
@@ -47,13 +48,39 @@ bool isStateTag (const juce::String& tag)
     return tag.equalsIgnoreCase ("orvelState") || tag.equalsIgnoreCase ("TessivaneState");
 }
 
-// A parameter entry whose value is not a number would reach the parameter as NaN; without the
-// value the parameter takes its default, as for a missing entry.
-void dropNonFiniteParameterValues (juce::ValueTree& tree)
+// Gives every parameter's entry a finite plain value. The framework writes a value into an entry
+// only when its parameter changes after the load, so an entry without one would be saved without
+// one. An entry whose value is missing or not a number takes the parameter's default (a NaN would
+// reach the parameter); a parameter without an entry keeps its current value, as the framework's
+// replace leaves it.
+void giveEveryParameterAValue (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameterTree,
+                               const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    for (auto child : tree)
-        if (child.hasProperty (valueId) && ! std::isfinite ((double) child.getProperty (valueId)))
-            child.removeProperty (valueId, nullptr);
+    for (auto* p : parameters)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr)
+            continue;
+
+        bool hasEntry = false;
+        for (auto child : tree)
+        {
+            if (child.getProperty (idId).toString() != parameter->paramID)
+                continue;
+
+            hasEntry = true;
+            if (! child.hasProperty (valueId) || ! std::isfinite ((double) child.getProperty (valueId)))
+                child.setProperty (valueId, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        }
+
+        if (! hasEntry)
+        {
+            juce::ValueTree entry (parameterEntryType);
+            entry.setProperty (idId, parameter->paramID, nullptr);
+            entry.setProperty (valueId, parameterTree.getRawParameterValue (parameter->paramID)->load(), nullptr);
+            tree.appendChild (entry, nullptr);
+        }
+    }
 }
 } // namespace
 
@@ -107,16 +134,17 @@ void OrvelProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     xml->setTagName (valueTreeState.state.getType().toString());
     auto tree = juce::ValueTree::fromXml (*xml);
-    dropNonFiniteParameterValues (tree);
 
     // States written before "os" existed load with oversampling off.
     if (! tree.getChildWithProperty (idId, ParameterIds::os).isValid())
     {
-        juce::ValueTree os ("PARAM");
+        juce::ValueTree os (parameterEntryType);
         os.setProperty (idId, ParameterIds::os, nullptr);
         os.setProperty (valueId, 0.0, nullptr);
         tree.appendChild (os, nullptr);
     }
+
+    giveEveryParameterAValue (tree, valueTreeState, getParameters());
 
     // The first "AB" child is the one used; every one is removed, so the live tree never holds one
     // that a later save would write again ahead of the new one.

@@ -303,6 +303,38 @@ TEST_F (SavedState, UsableBlocks)
     }
 }
 
+// A legacy state that lacks entries, holds one without a value and one that is not a number: the
+// next save carries one entry with a value for every parameter.
+TEST_F (SavedState, EveryParameterIsSavedWithItsValue)
+{
+    set (id::wet, 4.0f);
+    load (blockOf ("<TessivaneState><PARAM id=\"reduction\" value=\"3\"/><PARAM id=\"bypass\"/>"
+                   "<PARAM id=\"speed\" value=\"inf\"/></TessivaneState>"));
+
+    const auto xml = savedXml();
+    ASSERT_NE (xml, nullptr);
+    const std::pair<const char*, double> expected[] = {
+        { id::reduction, 3.0 },  { id::freq, 0.467199981212616 }, { id::wet, 4.0 },      { id::split, 0.0 },
+        { id::listenMode, 2.0 }, { id::listenType, 0.0 },         { id::response, 1.0 }, { id::speed, 2.0 },
+        { id::hq, 0.0 },         { id::os, 0.0 },                 { id::bypass, 0.0 },
+    };
+    for (const auto& [paramId, value] : expected)
+    {
+        SCOPED_TRACE (paramId);
+        int entries = 0;
+        for (const auto* entry : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            if (entry->getStringAttribute ("id") != paramId)
+                continue;
+            ++entries;
+            ASSERT_TRUE (entry->hasAttribute ("value"));
+            EXPECT_NEAR (entry->getDoubleAttribute ("value"), value, 1e-9);
+        }
+        EXPECT_EQ (entries, 1);
+    }
+    EXPECT_EQ (xml->getNumChildElements(), 12);
+}
+
 TEST_F (SavedState, ScaleStaysWithAnEditor)
 {
     processor->editorOwnsScale = true;
