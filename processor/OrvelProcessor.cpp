@@ -35,6 +35,7 @@ OrvelProcessor::OrvelProcessor()
     valueTreeState.addParameterListener (ParameterIds::hq, this);
     valueTreeState.addParameterListener (ParameterIds::os, this);
     settingsHistory = std::make_unique<SettingsHistory> (trackedParameters (valueTreeState));
+    startTimer (latencyPollMs);
 }
 
 OrvelProcessor::~OrvelProcessor()
@@ -43,7 +44,7 @@ OrvelProcessor::~OrvelProcessor()
     settingsHistory.reset();
     valueTreeState.removeParameterListener (ParameterIds::hq, this);
     valueTreeState.removeParameterListener (ParameterIds::os, this);
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 const juce::String OrvelProcessor::getName() const { return "orvel"; }
@@ -90,10 +91,14 @@ bool OrvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void OrvelProcessor::parameterChanged (const juce::String& parameterID, float)
 {
     if (parameterID == ParameterIds::hq || parameterID == ParameterIds::os)
-        triggerAsyncUpdate();
+        latencyUpdatePending.store (true);
 }
 
-void OrvelProcessor::handleAsyncUpdate() { updateLatency(); }
+void OrvelProcessor::timerCallback()
+{
+    if (latencyUpdatePending.exchange (false))
+        updateLatency();
+}
 
 int OrvelProcessor::latencyForCurrentSettings() const
 {
