@@ -206,6 +206,58 @@ TEST_F (CheckerTest, FetchReturnsTheStatusAndBodyOfAnErrorAnswer)
     EXPECT_EQ (json.getProperty ("error", {}).toString(), "no such page");
 }
 
+TEST (RedirectPolicy, FollowsOnlyToHttpsAddresses)
+{
+    const std::pair<const char*, bool> locations[] = {
+        { "https://updates.example.invalid/api/version", true },
+        { "HTTPS://UPDATES.EXAMPLE.INVALID/api/version", true },
+        { "http://updates.example.invalid/api/version", false },
+        { "//updates.example.invalid/api/version", false },
+        { "/api/version", false },
+        { "api/version", false },
+        { "ftp://updates.example.invalid/version", false },
+        { "file:///etc/passwd", false },
+        { "https://", false },
+        { "https://a b", false },
+        { "", false },
+    };
+
+    for (const auto& [location, followed] : locations)
+        EXPECT_EQ (mayFollowRedirectTo (location), followed) << location;
+}
+
+// The loopback servers speak plain http, so a redirect to an https address of the second server
+// shows up as a connection that begins with a TLS handshake (which then fails); a redirect to
+// an http address must not reach the second server at all.
+TEST_F (CheckerTest, FollowsARedirectOnlyToAnHttpsAddress)
+{
+    struct Case
+    {
+        const char* name;
+        const char* scheme;
+        bool followed;
+    };
+    const Case cases[] = { { "to http", "http", false }, { "to https", "https", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TestHttpServer target ({ 200, signedAnswer ("1.3.0") });
+        const auto targetUrl = target.baseUrl().replace ("http://", juce::String (c.scheme) + "://") + "/api/version";
+        const TestHttpServer redirecting ({ 302, "{}", false, targetUrl.toStdString() });
+        const auto checker = makeChecker (redirecting.baseUrl());
+
+        const auto [status, json] = Access::fetchJson (*checker, redirecting.baseUrl() + "/api/version");
+        EXPECT_EQ (target.connectionCount(), c.followed ? 1 : 0);
+        EXPECT_EQ (target.requestCount(), 0);
+        EXPECT_EQ (status, c.followed ? 0 : 302);
+
+        StateListener listener (*checker);
+        checker->requestCheck (false);
+        EXPECT_EQ (settle (listener).status, UpdateStatus::checkFailed);
+    }
+}
+
 TEST_F (CheckerTest, RunsOneCheckAtATimeAndKeepsTheTextsWhileChecking)
 {
     const TestHttpServer server ({ 200, signedAnswer ("1.3.0") });
