@@ -25,6 +25,24 @@ if(NOT rc EQUAL 0 OR NOT answer MATCHES
     message(FATAL_ERROR "signing failed: ${rc} ${answer}")
 endif()
 
+# A key file that its group or other users may reach is refused, with the reason.
+foreach(permissions GROUP_READ WORLD_READ GROUP_WRITE WORLD_EXECUTE)
+    file(CHMOD ${keyFile} PERMISSIONS OWNER_READ OWNER_WRITE ${permissions})
+    execute_process(COMMAND ${TOOL} --key-file ${keyFile} 1.3.0 https://example.invalid/r
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE refusedAnswer ERROR_VARIABLE reason)
+    if(rc EQUAL 0 OR NOT refusedAnswer STREQUAL "" OR NOT reason MATCHES "refusing .*: its mode 06[0-7][0-7] .*chmod 600")
+        message(FATAL_ERROR "a key file with ${permissions} was not refused: ${rc} ${refusedAnswer} ${reason}")
+    endif()
+endforeach()
+file(CHMOD ${keyFile} PERMISSIONS OWNER_READ OWNER_WRITE)
+
+# The help says where a key given on the command line shows.
+execute_process(COMMAND ${TOOL} RESULT_VARIABLE rc ERROR_VARIABLE help)
+string(REPLACE "\n" " " help "${help}")
+if(rc EQUAL 0 OR NOT help MATCHES "--key HEX .* process list")
+    message(FATAL_ERROR "the help does not warn that --key shows in the process list: ${help}")
+endif()
+
 file(READ ${keyFile} seed)
 string(STRIP "${seed}" seed)
 execute_process(COMMAND ${TOOL} --key ${seed} 1.3.0 https://example.invalid/r OUTPUT_VARIABLE sameAnswer)
