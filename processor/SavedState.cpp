@@ -2,6 +2,7 @@
 
 #include "ParameterIds.h"
 #include "SettingsFile.h"
+#include "UntrustedXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,73 +22,6 @@ const juce::Identifier valueId { "value" };
 constexpr juce::uint32 xmlBlockMagic = 0x21324356;
 constexpr int xmlBlockHeaderSize = 8;
 
-// The framework's XML reader and tree conversion recurse once per nesting level, so a hostile
-// document nested deeply enough overflows the stack. A state is two levels deep; anything
-// nested deeper than this is refused before parsing.
-constexpr int maxNestingDepth = 256;
-
-// Counts open elements, skipping comments, CDATA sections, declarations and quoted attribute
-// values. Stops at a zero byte, as the decoder does.
-bool nestsDeeperThanAllowed (const char* text, int numBytes)
-{
-    int depth = 0;
-    auto skipPast = [&] (int from, const char* terminator)
-    {
-        const auto length = (int) std::strlen (terminator);
-        for (int i = from; i + length <= numBytes && text[i] != 0; ++i)
-            if (std::memcmp (text + i, terminator, (size_t) length) == 0)
-                return i + length;
-        return numBytes;
-    };
-    auto startsWith = [&] (int at, const char* prefix)
-    {
-        const auto length = (int) std::strlen (prefix);
-        return at + length <= numBytes && std::memcmp (text + at, prefix, (size_t) length) == 0;
-    };
-
-    for (int i = 0; i < numBytes && text[i] != 0;)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-
-        if (startsWith (i, "<!--"))
-        {
-            i = skipPast (i + 4, "-->");
-        }
-        else if (startsWith (i, "<![CDATA["))
-        {
-            i = skipPast (i + 9, "]]>");
-        }
-        else if (startsWith (i, "<?") || startsWith (i, "<!"))
-        {
-            i = skipPast (i + 2, ">");
-        }
-        else if (startsWith (i, "</"))
-        {
-            --depth;
-            i = skipPast (i + 2, ">");
-        }
-        else
-        {
-            int j = i + 1;
-            char quote = 0;
-            for (; j < numBytes && text[j] != 0 && (quote != 0 || text[j] != '>'); ++j)
-                if (quote != 0 ? text[j] == quote : (text[j] == '"' || text[j] == '\''))
-                    quote = quote != 0 ? 0 : text[j];
-
-            if (text[j - 1] != '/' && ++depth > maxNestingDepth)
-                return true;
-
-            i = j + 1;
-        }
-    }
-
-    return false;
-}
-
 // The XML document of a block, or null for an unusable block. The text is copied with zero
 // padding before decoding: the UTF-8 decoder may look a few bytes past a multi-byte sequence
 // cut off at the end, which must not reach past the host's buffer.
@@ -105,10 +39,7 @@ std::unique_ptr<juce::XmlElement> parseXmlBlock (const void* data, int sizeInByt
     juce::HeapBlock<char> text ((size_t) textBytes + 4, true);
     std::memcpy (text.get(), juce::addBytesToPointer (data, xmlBlockHeaderSize), (size_t) textBytes);
 
-    if (nestsDeeperThanAllowed (text.get(), textBytes))
-        return nullptr;
-
-    return juce::parseXML (juce::String::fromUTF8 (text.get(), textBytes));
+    return parseUntrustedXml (juce::String::fromUTF8 (text.get(), textBytes));
 }
 
 bool isStateTag (const juce::String& tag)

@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include "UntrustedXml.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -11,6 +13,9 @@ const char* const settingsTag = "orvelSettings";
 const char* const uiScaleAttribute = "uiScale";
 const char* const helperModeAttribute = "helperMode";
 
+// A settings file is about a hundred bytes; a longer one is not ours and is not read at all.
+constexpr size_t maxSettingsFileBytes = 1 << 20;
+
 juce::File absoluteFolderFromEnvironment (const char* name)
 {
     const char* value = std::getenv (name);
@@ -21,11 +26,32 @@ juce::File absoluteFolderFromEnvironment (const char* name)
     return juce::File (value);
 }
 
+// The file's text, or empty text for a missing, unreadable or oversized file. Read into memory
+// and parsed from there: the framework's file-based reader would follow external entities to
+// other files.
+juce::String readSettingsText()
+{
+    juce::FileInputStream in (getSettingsFile());
+    if (! in.openedOk())
+        return {};
+
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, (ssize_t) maxSettingsFileBytes + 1);
+    if (data.getSize() > maxSettingsFileBytes)
+        return {};
+
+    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+}
+
 // The settings element with all its attributes and children, or null for a missing, unreadable,
-// malformed or foreign file. The outer element is checked before the whole file is parsed.
+// malformed, hostile or foreign file. The outer element is checked before the whole file is parsed.
 std::unique_ptr<juce::XmlElement> readSettingsElement()
 {
-    juce::XmlDocument document (getSettingsFile());
+    const auto text = readSettingsText();
+    if (! isSafeToParse (text))
+        return nullptr;
+
+    juce::XmlDocument document (text);
     auto outer = document.getDocumentElement (true);
 
     if (outer == nullptr || ! outer->getTagName().equalsIgnoreCase (settingsTag))

@@ -1,3 +1,5 @@
+#include "HostileXml.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,23 @@ protected:
     {
         juce::MemoryBlock component;
         juce::AudioProcessor::copyXmlToBinary (orvelState, component);
+        return hostStateWithComponent (component);
+    }
+
+    // A host state whose component part is the processor's block around any text: "VC2!", the
+    // text's length, the text and a zero byte.
+    static juce::MemoryBlock hostStateWithText (const std::string& text)
+    {
+        juce::MemoryOutputStream component;
+        component.write ("VC2!", 4);
+        component.writeInt ((int) text.size());
+        component.write (text.data(), text.size());
+        component.writeByte (0);
+        return hostStateWithComponent (component.getMemoryBlock());
+    }
+
+    static juce::MemoryBlock hostStateWithComponent (const juce::MemoryBlock& component)
+    {
         juce::XmlElement head ("VST3PluginState");
         head.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
         juce::MemoryBlock state;
@@ -179,6 +198,34 @@ TEST_F (Vst3Host, PassesTheVoiceAndReducesSibilants)
     // The host's bypass gives the dry signal back.
     plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
     EXPECT_NEAR (levelDb (run (*plugin, sine (7000.0, 48000)), 24000), inputDb, 0.1);
+}
+
+// Documents that would overflow the framework parser's stack (and kill the host with it) are
+// refused: the state stays as it was and the instance goes on working.
+TEST_F (Vst3Host, HostileStatesChangeNothing)
+{
+    ASSERT_NE (plugin, nullptr);
+    parameter (*plugin, "Reduction")->setValueNotifyingHost (0.5f); // 10 dB
+    const auto stateText = [this]
+    {
+        juce::MemoryBlock m;
+        plugin->getStateInformation (m);
+        const auto state = orvelStateOf (m);
+        return state != nullptr ? state->toString() : juce::String();
+    };
+    const auto before = stateText();
+    ASSERT_TRUE (before.contains ("orvelState"));
+
+    for (const auto& [name, text] : hostileXml::all ("orvelState", 300000))
+    {
+        SCOPED_TRACE (name);
+        const auto state = hostStateWithText (text);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (stateText(), before);
+    }
+
+    const double inputDb = 20.0 * std::log10 (0.3 / std::sqrt (2.0));
+    EXPECT_LT (levelDb (run (*plugin, sine (7000.0, 48000)), 24000), inputDb - 3.0);
 }
 
 TEST_F (Vst3Host, StateRoundTripsIntoAFreshInstance)

@@ -1,3 +1,4 @@
+#include "HostileXml.h"
 #include "SettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,33 @@ TEST_F (SettingsFileTest, ReadsScaleAndHelperMode)
         helperModeCache = -1;
         EXPECT_FLOAT_EQ (loadUiScale(), reading.scale);
         EXPECT_EQ (isHelperModeEnabled(), reading.helperMode);
+    }
+}
+
+// Files that would crash the framework's parser, reach outside the file or are far too long read
+// as no settings, and reading leaves them as they are.
+TEST_F (SettingsFileTest, HostileFilesReadAsNoSettings)
+{
+    const auto elsewhere = configFolder.getChildFile ("scale.txt");
+    ASSERT_TRUE (elsewhere.replaceWithText ("1.5"));
+
+    auto cases = hostileXml::all ("orvelSettings", 200000);
+    cases.emplace_back ("external entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + elsewhere.getFullPathName().toStdString()
+                                               + "\">]><orvelSettings uiScale=\"&e;\" helperMode=\"0\"/>");
+    cases.emplace_back ("document type declaration",
+                        "<!DOCTYPE orvelSettings><orvelSettings uiScale=\"1.5\" helperMode=\"0\"/>");
+    cases.emplace_back ("longer than a settings file",
+                        "<orvelSettings uiScale=\"1.5\" helperMode=\"0\"/>" + std::string (1 << 20, ' '));
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        writeSettings (juce::String (text));
+        helperModeCache = -1;
+
+        EXPECT_FLOAT_EQ (loadUiScale(), 1.0f);
+        EXPECT_TRUE (isHelperModeEnabled());
+        EXPECT_EQ (getSettingsFile().getSize(), (juce::int64) text.size());
     }
 }
 

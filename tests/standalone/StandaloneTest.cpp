@@ -1,3 +1,5 @@
+#include "HostileXml.h"
+
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines macros such as None and Bool.
@@ -5,9 +7,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -93,7 +97,9 @@ int waitForExit (pid_t pid, Clock::duration timeout)
 // default handler would end the test process then and leave the application running.
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
-TEST (Standalone, ShowsItsWindowAndQuitsWhenAsked)
+// Starts the application with its home and config folder at `folder`, waits for its window, asks
+// it to close as a window manager would and expects a clean exit.
+void showAndClose (const char* folder)
 {
     XSetErrorHandler (ignoreXErrors);
     Display* display = XOpenDisplay (nullptr);
@@ -104,10 +110,6 @@ TEST (Standalone, ShowsItsWindowAndQuitsWhenAsked)
     const Atom protocols = XInternAtom (display, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
     XSync (display, False);
-
-    // A home and config folder of the test's own: the application keeps its properties there.
-    char folder[] = "/tmp/orvel-standalone-XXXXXX";
-    ASSERT_NE (mkdtemp (folder), nullptr);
 
     const pid_t pid = fork();
     ASSERT_GE (pid, 0);
@@ -166,6 +168,50 @@ TEST (Standalone, ShowsItsWindowAndQuitsWhenAsked)
     EXPECT_EQ (status, 0);
 
     XCloseDisplay (display);
-    std::filesystem::remove_all (folder);
 }
+
+// A home and config folder of the test's own: the application keeps its properties there.
+struct TemporaryFolder
+{
+    TemporaryFolder() { EXPECT_NE (mkdtemp (path), nullptr); }
+    ~TemporaryFolder() { std::filesystem::remove_all (path); }
+    char path[32] = "/tmp/orvel-standalone-XXXXXX";
+};
+
+TEST (Standalone, ShowsItsWindowAndQuitsWhenAsked)
+{
+    const TemporaryFolder folder;
+    showAndClose (folder.path);
+}
+
+// A settings file that would overflow the framework parser's stack is read as no settings.
+class StandaloneWithHostileSettings : public testing::TestWithParam<size_t> {};
+
+TEST_P (StandaloneWithHostileSettings, StartsAndQuits)
+{
+    const auto [name, text] = hostileXml::all ("orvelSettings", 200000)[GetParam()];
+    SCOPED_TRACE (name);
+    const TemporaryFolder folder;
+    const auto settings = std::filesystem::path (folder.path) / "orvel" / "Settings.xml";
+    std::filesystem::create_directories (settings.parent_path());
+    std::ofstream (settings, std::ios::binary) << text;
+
+    showAndClose (folder.path);
+}
+
+INSTANTIATE_TEST_SUITE_P (Documents, StandaloneWithHostileSettings,
+                          testing::Range<size_t> (0, hostileXml::all ("orvelSettings", 1).size()),
+                          [] (const testing::TestParamInfo<size_t>& p)
+                          {
+                              const auto documents = hostileXml::all ("orvelSettings", 1);
+                              std::string name;
+                              bool wordStart = true;
+                              for (const char c : documents[p.param].first)
+                              {
+                                  if (std::isalnum ((unsigned char) c))
+                                      name += wordStart ? (char) std::toupper ((unsigned char) c) : c;
+                                  wordStart = ! std::isalnum ((unsigned char) c);
+                              }
+                              return name;
+                          });
 } // namespace
