@@ -2,30 +2,11 @@
 #include "TestHttpServer.h"
 #include "TestSigning.h"
 #include "UpdateChecker.h"
+#include "UpdateCheckerTestAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-// The seam the checker grants its tests: a checker over a local server and a settable clock,
-// and its private worker operations.
-struct UpdateCheckerTestAccess
-{
-    static std::shared_ptr<UpdateChecker> make (const juce::String& base, std::function<juce::int64()> clock)
-    {
-        return std::shared_ptr<UpdateChecker> (new UpdateChecker (base, std::move (clock)));
-    }
-
-    static bool workerRunning (const UpdateChecker& checker) { return checker.isThreadRunning(); }
-    static void postTask (UpdateChecker& checker, std::function<void()> task) { checker.postTask (std::move (task)); }
-    static void runCheck (UpdateChecker& checker) { checker.runCheck(); }
-
-    static std::pair<int, juce::var> fetchJson (UpdateChecker& checker, const juce::String& url)
-    {
-        const auto response = checker.fetchJson (url, 8000);
-        return { response.statusCode, response.json };
-    }
-};
 
 namespace
 {
