@@ -150,7 +150,8 @@ TEST (Standalone, ReportsAProgramThatEndsWhileStarting)
     EXPECT_EQ (app.close(), 1) << "its exit status";
 }
 
-// A settings file that would overflow the framework parser's stack is read as no settings.
+// A settings file that would overflow the framework parser's stack is read as no settings: the
+// application starts at the default scale and quits cleanly.
 class StandaloneWithHostileSettings : public testing::TestWithParam<size_t> {};
 
 TEST_P (StandaloneWithHostileSettings, StartsAndQuits)
@@ -160,6 +161,11 @@ TEST_P (StandaloneWithHostileSettings, StartsAndQuits)
     StandaloneSession app (ORVEL_STANDALONE, { text, std::nullopt });
     ASSERT_TRUE (app.start()) << app.failure();
     EXPECT_EQ (app.close(), 0);
+
+    const auto state = app.savedState();
+    ASSERT_TRUE (state.has_value());
+    EXPECT_DOUBLE_EQ (std::stod (state->attributes.at ("uiScale")), 1.0);
+    expectParameters (*state, defaultParameters);
 }
 
 INSTANTIATE_TEST_SUITE_P (Documents, StandaloneWithHostileSettings,
