@@ -69,6 +69,8 @@ void DeEsserEngine::resetChannels()
         channel.lookahead.reset();
         channel.oversampled.reset();
     }
+    mixHistory.reset();
+    samplesSinceReset = 0;
     primed = false;
 }
 
@@ -79,11 +81,6 @@ void DeEsserEngine::setSettings (const EngineSettings& newSettings)
     const bool timingChanged = newSettings.speed != settings.speed
                             || newSettings.response != settings.response
                             || newSettings.split != settings.split;
-    // While the split is off the split band is silent and its delay line is not written; it
-    // starts again from the silence it would hold.
-    if (newSettings.split && ! settings.split)
-        for (auto& channel : channels)
-            channel.lookahead.clearSplitDelay();
     settings = newSettings;
 
     if (frequencyChanged)
@@ -182,6 +179,8 @@ void DeEsserEngine::process (const double* const* inputs, double* const* outputs
     {
         const int count = std::min (maxRun, numSamples - start);
         fillMixes (mixes, count, k);
+        if (oversamplingAvailable)
+            mixHistory.record (samplesSinceReset, count, mixes, k);
         const double* in[maxChannels];
         double* out[maxChannels];
         for (int c = 0; c < numChannels; ++c)
@@ -195,6 +194,7 @@ void DeEsserEngine::process (const double* const* inputs, double* const* outputs
         if (c < numChannels)
             runChannels<1> (c, in, out, count, mixes, k);
         start += count;
+        samplesSinceReset += count;
         if (mixes.gliding && smoothedReduction == settings.reduction)
             setReductionCurve (smoothedReduction);  // the glide has ended
     }
@@ -261,5 +261,6 @@ void DeEsserEngine::runChannels (int first, const double* const* inputs, double*
         gains.lookUp (runs[p].excess, runs[p].gains, count, channels[(size_t) (first + p)].gainIndex,
                       mixes.gliding ? mixes.blends : nullptr);
     runLookahead<P> (lookaheads, runs, count, lookaheadSamples, mixes, k, minGainDb);
-    mixOutputs<P> (oversampled, runs, outputs + first, count, oversamplingAvailable, mixes, k);
+    mixOutputs<P> (oversampled, lookaheads, runs, outputs + first, count, lookaheadSamples, oversamplingAvailable,
+                   mixes, mixHistory, samplesSinceReset, k);
 }

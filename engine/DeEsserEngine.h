@@ -97,4 +97,6 @@ private:
     double lookaheadMix = 0.0;       // 0 direct path .. 1 lookahead path
     double oversamplingMix = 0.0;    // 0 plain output .. 1 oversampled output
     std::array<deesser::EngineChannel, maxChannels> channels;
+    deesser::MixHistory mixHistory;  // what a resting oversampled output resumes from
+    int64_t samplesSinceReset = 0;   // the sample number of the next run's first sample
 };

@@ -40,6 +40,7 @@ public:
 
     // count (1..maxRun) pairs at once: out[j] is what process would return for pair j.
     void processRun (const double* gains, const double* signals, double* out, int count);
+    // count (1..ringSize) pairs stored as push stores them.
     void pushRun (const double* gains, const double* signals, int count);
 
     std::array<double, ringSize> gainRing;

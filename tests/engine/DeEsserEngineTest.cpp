@@ -78,10 +78,16 @@ TEST (DeEsserEngine, PrepareSizesEverythingForTheRate)
             const auto& ch = in.channel (channel);
             EXPECT_EQ (ch.detector.inputRing.size(), (size_t) (2 * c.n));
             EXPECT_EQ (ch.detector.referenceRing.size(), (size_t) (2 * c.n));
-            EXPECT_EQ (ch.lookahead.dryDelay.size(), (size_t) (c.l + 1));
-            EXPECT_EQ (ch.lookahead.bandDelay.size(), (size_t) (c.l + 1));
-            EXPECT_EQ (ch.lookahead.minValues.size(), (size_t) (c.l + 2));
-            EXPECT_EQ (ch.lookahead.minStamps.size(), (size_t) (c.l + 2));
+            // Histories of a power of two that hold the 2L + 2 gains a rebuild replays and the
+            // signals the oversampled output reaches behind the delayed ones.
+            const auto history = ch.lookahead.gainHistory.size();
+            EXPECT_EQ (history & (history - 1), 0u);
+            EXPECT_GE (history, (size_t) (2 * c.l + 2));
+            EXPECT_GE (history, (size_t) (c.l + 132));
+            EXPECT_LT (history, (size_t) (2 * std::max (2 * c.l + 2, c.l + 132)));
+            for (const auto* h : { &ch.lookahead.dryHistory, &ch.lookahead.highHistory, &ch.lookahead.bandHistory,
+                                   &ch.lookahead.suffixMinima })
+                EXPECT_EQ (h->size(), history);
             EXPECT_EQ (ch.lookahead.boxcar1.size(), (size_t) c.box1);
             EXPECT_EQ (ch.lookahead.boxcar2.size(), (size_t) c.box2);
         }
