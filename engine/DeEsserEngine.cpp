@@ -119,11 +119,13 @@ void DeEsserEngine::designFilters()
     designLinearPhaseFir (magnitudeScratch2.data(), n, detector.splitFir.data(), firCosines.data());
 
     // The reference filter depends on the sample rate alone.
-    if (referenceFirCurrent)
-        return;
-    referenceFirCurrent = true;
-    referenceMagnitudes (config, sampleRate, n, magnitudeScratch1.data());
-    designLinearPhaseFir (magnitudeScratch1.data(), n, detector.referenceFir.data(), firCosines.data());
+    if (! referenceFirCurrent)
+    {
+        referenceFirCurrent = true;
+        referenceMagnitudes (config, sampleRate, n, magnitudeScratch1.data());
+        designLinearPhaseFir (magnitudeScratch1.data(), n, detector.referenceFir.data(), firCosines.data());
+    }
+    detector.foldFilters (n);
 }
 
 void DeEsserEngine::setReductionCurve (double reductionDb) { gains.setReductionCurve (settings.response, reductionDb); }

@@ -1,7 +1,5 @@
 #include "Detector.h"
 
-#include "SimdKernels.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -87,6 +85,21 @@ void DetectorChannel::reset()
         section->z1 = section->z2 = 0.0;
 }
 
+void Detector::foldFilters (int n)
+{
+    // Input i of a window of n is weighted by tap n - 1 - i; inputs i and n - 2 - i share tap
+    // i + 1 = n - 1 - i, input n/2 - 1 takes the centre tap n/2 alone, input n - 1 tap 0.
+    const auto fold = [n] (const std::array<double, maxFirLength>& fir, Folded& folded)
+    {
+        for (int i = 0; i < n / 2; ++i)
+            folded.weights[(size_t) i] = fir[(size_t) (n - 1 - i)];
+        folded.taps = { folded.weights.data(), n - 1, fir[0] };
+    };
+    fold (bandFir, band);
+    fold (splitFir, split);
+    fold (referenceFir, reference);
+}
+
 void Detector::installSections (DetectorChannel& channel) const
 {
     channel.referenceHighPass.copyCoefficients (referenceHighPass);
@@ -103,12 +116,14 @@ void Detector::run (DetectorChannel* const* ch, const double* const* inputs, Cha
     for (int p = 0; p < P; ++p)
     {
         auto& r = runs[p];
-        firRun (bandFir.data(), r.inputs, n, count, r.bands);
         if (k.split)
-            firRun (splitFir.data(), r.inputs, n, count, r.highs);
+            foldedFirRun2 (band.taps, split.taps, r.inputs, count, r.bands, r.highs);
         else
+        {
+            foldedFirRun (band.taps, r.inputs, count, r.bands);
             std::fill (r.highs, r.highs + count, 0.0);
-        firRun (referenceFir.data(), r.references, n, count, r.refs);
+        }
+        foldedFirRun (reference.taps, r.references, count, r.refs);
     }
 
     // Band and reference power, then the logarithms of their levels.

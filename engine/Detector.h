@@ -2,6 +2,7 @@
 
 #include "Biquad.h"
 #include "EngineRun.h"
+#include "SimdKernels.h"
 
 #include <array>
 #include <cstdint>
@@ -44,10 +45,20 @@ struct DetectorChannel
 struct Detector
 {
     std::array<double, maxFirLength> bandFir {}, splitFir {}, referenceFir {};  // first N used
+    // The same filters folded (linear phase: tap j equals tap N - j), as the kernels run them.
+    struct Folded
+    {
+        std::array<double, maxFirLength / 2> weights {};
+        FoldedTaps taps { weights.data(), 0, 0.0 };
+    };
+    Folded band, split, reference;
     double bandAttackCoef = 0.0, bandReleaseCoef = 0.0;
     double referenceAttackCoef = 0.0, referenceReleaseCoef = 0.0;
     double excessAttackCoef = 0.0, excessReleaseCoef = 0.0;
     Biquad referenceHighPass, referencePeak1, referencePeak2;
+
+    // The folded forms of the three filters, after they were designed for a FIR length n.
+    void foldFilters (int n);
 
     // Copies the templates' coefficients into a channel's sections; their state runs on.
     void installSections (DetectorChannel& channel) const;

@@ -16,18 +16,17 @@ constexpr int outputCentre = HalfbandProduct::latency;
 
 inline int wrap (int position) { return position & (HalfbandProduct::ringSize - 1); }
 
-// The interpolator as one 66-tap kernel over the window p - 32 .. p + 33, and the decimator over
-// c - 33 .. c + 32: h32, h31, ..., h0, h0, h1, ..., h32 (symmetric, so either direction).
-const std::array<double, HalfbandProduct::windowSize> kernel = []
+// The interpolator over the window p - 32 .. p + 33 and the decimator over c - 33 .. c + 32 as one
+// folded kernel: the pair at distance k + 1/2 from the window's middle (entries 32 - k and
+// 33 + k) weighted by hk.
+const std::array<double, HalfbandProduct::numCoefficients> pairWeights = []
 {
-    std::array<double, HalfbandProduct::windowSize> k {};
+    std::array<double, HalfbandProduct::numCoefficients> w {};
     for (int i = 0; i < HalfbandProduct::numCoefficients; ++i)
-    {
-        k[(size_t) (HalfbandProduct::numCoefficients - 1 - i)] = HalfbandProduct::coefficients[(size_t) i];
-        k[(size_t) (HalfbandProduct::numCoefficients + i)] = HalfbandProduct::coefficients[(size_t) i];
-    }
-    return k;
+        w[(size_t) i] = HalfbandProduct::coefficients[(size_t) (HalfbandProduct::numCoefficients - 1 - i)];
+    return w;
 }();
+const FoldedTaps kernel { pairWeights.data(), HalfbandProduct::windowSize, 0.0 };
 
 // count entries of a ring from position first on, side by side.
 void copyOut (const std::array<double, HalfbandProduct::ringSize>& ring, int first, int count, double* to)
@@ -69,8 +68,8 @@ void HalfbandProduct::interpolateProducts (int first, int count)
     const int from = first - (numCoefficients - 1);
     copyOut (gainRing, from, count + windowSize - 1, gains);
     copyOut (signalRing, from, count + windowSize - 1, signals);
-    firRun (kernel.data(), gains, windowSize, count, g);
-    firRun (kernel.data(), signals, windowSize, count, s);
+    foldedFirRun (kernel, gains, count, g);
+    foldedFirRun (kernel, signals, count, s);
     for (int j = 0; j < count; ++j)
         productRing[(size_t) wrap (first + j)] = g[j] * s[j];
 }
@@ -138,7 +137,7 @@ void HalfbandProduct::processRun (const double* gains, const double* signals, do
     // c - 1/2 - k and c + 1/2 + k its odd taps.
     double products[span];
     copyOut (productRing, i0 - outputCentre - numCoefficients, count + windowSize - 1, products);
-    firRun (kernel.data(), products, windowSize, count, out);
+    foldedFirRun (kernel, products, count, out);
     for (int j = 0; j < count; ++j)
     {
         const auto c = (size_t) wrap (i0 + j - outputCentre);

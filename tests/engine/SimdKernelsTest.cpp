@@ -16,38 +16,61 @@ protected:
     std::mt19937 rng { 11 };
 };
 
-TEST_F (SimdKernels, FirRunsAreTheirSumsWhereverARunIsCut)
+TEST_F (SimdKernels, FoldedFirsAreTheirSumsWhereverARunIsCut)
 {
     std::uniform_real_distribution<double> dist (-1.0, 1.0);
+    // Odd lengths with a tap past them (the engine's filters: N - 1 and tap 0) and even ones
+    // without (the halfband kernel).
+    struct Case { int length; bool extra; };
+    const Case cases[] = { { 7, true }, { 8, false }, { 63, true }, { 66, false }, { 69, true }, { 69, false },
+                           { 139, true }, { 511, true } };
     for (int k = 0; k < numSets; ++k)
-        for (const int n : { 8, 66, 70, 140, 512 })
+        for (const auto& c : cases)
         {
-            SCOPED_TRACE (std::string (sets[k].name) + " n " + std::to_string (n));
-            const int count = 64;
-            std::vector<double> taps ((size_t) n), x ((size_t) (n - 1 + count)), whole ((size_t) count);
-            for (auto& v : taps)
-                v = dist (rng);
-            for (auto& v : x)
-                v = dist (rng);
-            sets[k].fir (taps.data(), x.data(), n, count, whole.data());
+            SCOPED_TRACE (std::string (sets[k].name) + " length " + std::to_string (c.length) + (c.extra ? " extra" : ""));
+            const int count = 64, half = c.length / 2;
+            std::vector<double> w1 ((size_t) half + 1), w2 (w1.size()), x ((size_t) (c.length + count));
+            for (auto* v : { &w1, &w2, &x })
+                for (auto& e : *v)
+                    e = dist (rng);
+            const double extra1 = c.extra ? dist (rng) : 0.0, extra2 = c.extra ? dist (rng) : 0.0;
+            std::vector<double> whole ((size_t) count), first ((size_t) count), second ((size_t) count);
+            sets[k].folded (w1.data(), c.length, extra1, x.data(), count, whole.data());
+            sets[k].folded2 (w1.data(), extra1, w2.data(), extra2, c.length, x.data(), count, first.data(), second.data());
             for (int s = 0; s < count; ++s)
             {
+                const double* in = x.data() + s;
                 double expected = 0.0, scale = 0.0;
-                for (int i = 0; i < n; ++i)
+                const auto add = [&] (double term) { expected += term; scale += std::abs (term); };
+                for (int i = 0; i < half; ++i)
                 {
-                    expected += taps[(size_t) (n - 1 - i)] * x[(size_t) (s + i)];
-                    scale += std::abs (taps[(size_t) (n - 1 - i)] * x[(size_t) (s + i)]);
+                    add (w1[(size_t) i] * in[i]);
+                    add (w1[(size_t) i] * in[c.length - 1 - i]);
                 }
+                if (c.length % 2 != 0)
+                    add (w1[(size_t) half] * in[half]);
+                if (c.extra)
+                    add (extra1 * in[c.length]);
                 ASSERT_NEAR (whole[(size_t) s], expected, 1e-14 * scale) << s;
+                ASSERT_EQ (first[(size_t) s], whole[(size_t) s]) << s;  // the dual form, bit for bit
             }
+            std::vector<double> alone ((size_t) count);
+            sets[k].folded (w2.data(), c.length, extra2, x.data(), count, alone.data());
+            EXPECT_EQ (second, alone);
+
             // Runs of other lengths give the same outputs, bit for bit.
             for (const int piece : { 1, 3, 17, 33 })
                 for (int s = 0; s + piece <= count; s += piece)
                 {
-                    std::vector<double> part ((size_t) piece);
-                    sets[k].fir (taps.data(), x.data() + s, n, piece, part.data());
+                    std::vector<double> part ((size_t) piece), part1 ((size_t) piece), part2 ((size_t) piece);
+                    sets[k].folded (w1.data(), c.length, extra1, x.data() + s, piece, part.data());
+                    sets[k].folded2 (w1.data(), extra1, w2.data(), extra2, c.length, x.data() + s, piece, part1.data(), part2.data());
                     for (int j = 0; j < piece; ++j)
+                    {
                         ASSERT_EQ (part[(size_t) j], whole[(size_t) (s + j)]) << piece << " at " << s + j;
+                        ASSERT_EQ (part1[(size_t) j], whole[(size_t) (s + j)]) << piece << " at " << s + j;
+                        ASSERT_EQ (part2[(size_t) j], second[(size_t) (s + j)]) << piece << " at " << s + j;
+                    }
                 }
         }
 }
