@@ -51,6 +51,24 @@ InverseTable invertCurve (const GainCurve& curve)
     return table;
 }
 
+// The two ways a lookup reads a table: the active table with the inverse of each step's span
+// kept beside it, and a blend read entry by entry, which divides. fractionAt gives how far a
+// value numerator above entry k - 1 lies toward entry k.
+struct ActiveView
+{
+    double operator[] (int j) const { return t[j]; }
+    double fractionAt (double numerator, int k) const { return numerator * inverse[k]; }
+    const double* t;
+    const double* inverse;
+};
+
+struct BlendView
+{
+    double operator[] (int j) const { return b[j]; }
+    double fractionAt (double numerator, int k) const { return numerator / (b[k] - b[k - 1]); }
+    const TableBlend& b;
+};
+
 // Gain (dB) for an excess (dB) from an inverse table (the active table, or a blend read entry by
 // entry), floored at -maxReductionDb. startIndex is where the search starts and receives where
 // it ended.
@@ -72,7 +90,7 @@ inline double lookUpGain (const Table& t, double excessDb, int32_t& startIndex, 
         while (t[k - 1] > excessDb)
             --k;
         startIndex = k;
-        const double f = (excessDb - t[k - 1]) / (t[k] - t[k - 1]);
+        const double f = t.fractionAt (excessDb - t[k - 1], k);
         gainDb = -gainStepDb * ((double) (k - 1) + f);
     }
     return std::max (-maxReductionDb, gainDb);
@@ -127,12 +145,16 @@ void GainComputer::setReductionCurve (int profile, double reductionDb)
     const TableBlend b = blend (profile, reductionDb);
     for (int j = 0; j < inverseTableSize; ++j)
         active[(size_t) j] = b[j];
+    // A lookup uses the span of entries k - 1 and k only where it is not 0 (it finds the first
+    // entry above the excess); an infinite inverse elsewhere is never read.
+    for (size_t j = 1; j < active.size(); ++j)
+        inverseSpans[j] = 1.0 / (active[j] - active[j - 1]);
 }
 
 double GainComputer::gainForExcess (double excessDb) const
 {
     int32_t start = inverseTableSize / 2;
-    return lookUpGain (active.data(), excessDb, start, maxReductionDb);
+    return lookUpGain (ActiveView { active.data(), inverseSpans.data() }, excessDb, start, maxReductionDb);
 }
 
 void GainComputer::lookUp (const double* excessDb, double* gainDb, int count, int32_t& gainIndex,
@@ -141,10 +163,13 @@ void GainComputer::lookUp (const double* excessDb, double* gainDb, int count, in
     int32_t index = gainIndex;
     if (blends != nullptr)
         for (int s = 0; s < count; ++s)
-            gainDb[s] = lookUpGain (blends[s], excessDb[s], index, maxReductionDb);
+            gainDb[s] = lookUpGain (BlendView { blends[s] }, excessDb[s], index, maxReductionDb);
     else
+    {
+        const ActiveView table { active.data(), inverseSpans.data() };
         for (int s = 0; s < count; ++s)
-            gainDb[s] = lookUpGain (active.data(), excessDb[s], index, maxReductionDb);
+            gainDb[s] = lookUpGain (table, excessDb[s], index, maxReductionDb);
+    }
     gainIndex = index;
 }
 } // namespace deesser

@@ -81,5 +81,6 @@ private:
     std::array<std::vector<InverseTable>, 3> tables;  // per profile, one per gain curve
     double excessPerReductionDb, maxReductionDb;
     InverseTable active {};
+    InverseTable inverseSpans {};  // entry j: 1 / (active[j] - active[j - 1])
 };
 } // namespace deesser
