@@ -7,6 +7,9 @@ namespace deesser
 {
 inline constexpr double pi = 3.14159265358979323846;
 
+// Bytes in a cache line: the alignment of the arrays the vector kernels read and write.
+inline constexpr int cacheLine = 64;
+
 // 10^(dB / 20) and 10 log10(power) through exp and ln, which cost a fraction of pow and log10
 // and agree with them to a few units in the last place.
 inline constexpr double ln10 = 2.302585092994045684;

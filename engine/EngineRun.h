@@ -37,18 +37,26 @@ struct SampleMixes
     bool anyAhead (int count) const { return lookahead[0] > almostZero || lookahead[count - 1] > almostZero; }
 };
 
-// One channel's signals over a run, as the stages produce them.
-struct ChannelRun
+// One channel's signals over a run, as the stages produce them. Every array starts on a cache
+// line (their sizes are whole lines), so the vector kernels' stores and the logarithms' and
+// exponentials' loads never straddle two.
+struct alignas (cacheLine) ChannelRun
 {
     // The FIR inputs: N - 1 samples of history, then the run's own; the raw input and the input
     // after the reference-path sections.
-    double inputs[maxRun + maxFirLength], references[maxRun + maxFirLength];
-    double bands[maxRun], highs[maxRun], refs[maxRun];  // the FIR outputs (highs 0 while split is off)
-    double bandLogs[maxRun], referenceLogs[maxRun];
-    double excess[maxRun];     // the smoothed excess, dB
-    double gains[maxRun];      // the direct gain: dB, then as a factor
-    double lookGains[maxRun];  // the lookahead gain: dB, then as a factor
-    double dryLs[maxRun], highLs[maxRun], bandLs[maxRun];  // dry, high and band L samples later
+    alignas (cacheLine) double inputs[maxRun + maxFirLength];
+    alignas (cacheLine) double references[maxRun + maxFirLength];
+    alignas (cacheLine) double bands[maxRun];  // the FIR outputs (highs 0 while split is off)
+    alignas (cacheLine) double highs[maxRun];
+    alignas (cacheLine) double refs[maxRun];
+    alignas (cacheLine) double bandLogs[maxRun];
+    alignas (cacheLine) double referenceLogs[maxRun];
+    alignas (cacheLine) double excess[maxRun];     // the smoothed excess, dB
+    alignas (cacheLine) double gains[maxRun];      // the direct gain: dB, then as a factor
+    alignas (cacheLine) double lookGains[maxRun];  // the lookahead gain: dB, then as a factor
+    alignas (cacheLine) double dryLs[maxRun];      // dry, high and band L samples later
+    alignas (cacheLine) double highLs[maxRun];
+    alignas (cacheLine) double bandLs[maxRun];
     const double* dry = nullptr;  // the input delayed by N/2, aligned with band and high
 };
 } // namespace deesser

@@ -64,7 +64,7 @@ void HalfbandProduct::reset()
 
 void HalfbandProduct::interpolateProducts (int first, int count)
 {
-    double gains[span], signals[span], g[maxRun + 1], s[maxRun + 1];
+    alignas (deesser::cacheLine) double gains[span], signals[span], g[maxRun + 1], s[maxRun + 1];
     const int from = first - (numCoefficients - 1);
     copyOut (gainRing, from, count + windowSize - 1, gains);
     copyOut (signalRing, from, count + windowSize - 1, signals);
@@ -135,7 +135,7 @@ void HalfbandProduct::processRun (const double* gains, const double* signals, do
     // The decimating halfband filter of the twice-rate product stream at c = i - latency: the
     // whole-sample product at c is its centre tap (weight 1/2), the half-sample products
     // c - 1/2 - k and c + 1/2 + k its odd taps.
-    double products[span];
+    alignas (deesser::cacheLine) double products[span];
     copyOut (productRing, i0 - outputCentre - numCoefficients, count + windowSize - 1, products);
     foldedFirRun (kernel, products, count, out);
     for (int j = 0; j < count; ++j)

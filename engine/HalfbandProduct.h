@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineMath.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,9 +45,10 @@ public:
     // count (1..ringSize) pairs stored as push stores them.
     void pushRun (const double* gains, const double* signals, int count);
 
-    std::array<double, ringSize> gainRing;
-    std::array<double, ringSize> signalRing;
-    std::array<double, ringSize> productRing;  // entry p: interpolated gain x signal at p + 1/2
+    // On cache lines of their own, as the kernels read them.
+    alignas (deesser::cacheLine) std::array<double, ringSize> gainRing;
+    alignas (deesser::cacheLine) std::array<double, ringSize> signalRing;
+    alignas (deesser::cacheLine) std::array<double, ringSize> productRing;  // entry p: interpolated gain x signal at p + 1/2
     uint32_t writeCount;  // low 8 bits: ring position of the next write; wraps freely
     int32_t zeroRun;      // latest gain terms in a row that were exactly zero, 0..outputSpan
     bool primed;          // productRing matches the current ring contents

@@ -92,7 +92,7 @@ void resume (OversampledChannel& c, const LookaheadChannel& h, const MixHistory&
 {
     const int64_t mask = (int64_t) h.gainHistory.size() - 1;
     const auto at = [mask] (int64_t t) { return (size_t) (t & mask); };
-    double gains[span], lookGains[span];
+    alignas (cacheLine) double gains[span], lookGains[span];
     for (int i = 0; i < span; ++i)
     {
         const int64_t t = firstSample - span + i;
@@ -197,7 +197,7 @@ void mixOutputs (OversampledChannel* const* ch, const LookaheadChannel* const* h
             delayedUnity[s] = c.unityRing[(c.unityPos - (uint32_t) HalfbandProduct::latency) & ringMask];
             ++c.unityPos;
         }
-        double direct[maxRun], ahead[maxRun];
+        alignas (cacheLine) double direct[maxRun], ahead[maxRun];
         c.directProduct.processRun (directGains, directSignals, direct, faded);
         c.lookaheadProduct.processRun (aheadGains, aheadSignals, ahead, faded);
         for (int s = 0; s < count; ++s)

@@ -3,11 +3,22 @@
 #include "HalfbandProduct.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
 constexpr int maxEngineChannels = 8;
 constexpr int minimumBlockSize = 16;
+constexpr int doublesPerCacheLine = 8;
+
+// Whole cache lines of at least blockSize doubles, an odd number of them: block starts then never
+// lie a multiple of 4 KB apart (64 lines), so the engine's stores to one block never look to the
+// processor like a store to the block it reads next (4K aliasing).
+int scratchStrideFor (int blockSize)
+{
+    const int lines = (blockSize + doublesPerCacheLine - 1) / doublesPerCacheLine;
+    return (lines | 1) * doublesPerCacheLine;
+}
 } // namespace
 
 void OrvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -19,7 +30,11 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     engineSettingsDirty = true;
 
     maxBlockSize = std::max (minimumBlockSize, maximumExpectedSamplesPerBlock);
-    scratchBuffer.assign ((size_t) (2 * channels * maxBlockSize), 0.0);
+    scratchStride = scratchStrideFor (maxBlockSize);
+    scratchBuffer.assign ((size_t) (2 * channels * scratchStride + doublesPerCacheLine), 0.0);
+    void* start = scratchBuffer.data();
+    size_t space = scratchBuffer.size() * sizeof (double);
+    scratchBlocks = static_cast<double*> (std::align (doublesPerCacheLine * sizeof (double), sizeof (double), start, space));
 
     // One more than the largest latency the engine can have at this rate.
     dryDelayLength = 1 + engine.getFirLength() / 2 + engine.getLookaheadSamples()
@@ -142,8 +157,8 @@ void OrvelProcessor::processSamples (juce::AudioBuffer<Sample>& buffer)
     double* outputs[maxEngineChannels] {};
     for (int j = 0; j < channels; ++j)
     {
-        inputs[j] = scratchBuffer.data() + (size_t) j * (size_t) maxBlockSize;
-        outputs[j] = scratchBuffer.data() + (size_t) (channels + j) * (size_t) maxBlockSize;
+        inputs[j] = scratchBlocks + (size_t) j * (size_t) scratchStride;
+        outputs[j] = scratchBlocks + (size_t) (channels + j) * (size_t) scratchStride;
     }
 
     for (int offset = 0; offset < count; offset += maxBlockSize)

@@ -75,7 +75,9 @@ public:
     int dryDelaySamples = -1;                       // -1 until the first block after preparation
     double bypassMix = 0.0;                         // 0 processed .. 1 dry
     double bypassMixStep = 1.0 / 960.0;             // per sample: a full ramp lasts 20 ms
-    std::vector<double> scratchBuffer;              // engine input blocks, then output blocks
+    std::vector<double> scratchBuffer;              // holds the scratch blocks
+    double* scratchBlocks = nullptr;                // engine input blocks, then output blocks, on cache lines
+    int scratchStride = 0;                          // doubles from one block to the next, never a multiple of 4 KB
     int maxBlockSize = 0;                           // sub-block length, at least 16 once prepared
     EngineSettings lastEngineSettings;
     bool engineSettingsDirty = true;

@@ -122,7 +122,29 @@ TEST_F (AudioPath, BlocksLargerThanAnnouncedAreSplit)
 
     prepare (48000.0, 8);
     EXPECT_EQ (processor->maxBlockSize, 16);
-    EXPECT_EQ (processor->scratchBuffer.size(), 2u * 2u * 16u);
+}
+
+TEST_F (AudioPath, ScratchBlocksStartOnCacheLinesAndNeverAlias)
+{
+    // Input and output blocks of both channels: each holds a sub-block, starts on a cache line
+    // and lies inside the buffer, and no two start a multiple of 4 KB apart.
+    for (const int blockSize : { 8, 100, 504, 512, 1024, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        prepare (48000.0, blockSize);
+        const int stride = processor->scratchStride;
+        EXPECT_GE (stride, processor->maxBlockSize);
+        const auto* begin = processor->scratchBuffer.data();
+        const auto* end = begin + processor->scratchBuffer.size();
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto* block = processor->scratchBlocks + i * stride;
+            EXPECT_EQ (reinterpret_cast<uintptr_t> (block) % 64, 0u) << i;
+            EXPECT_TRUE (block >= begin && block + processor->maxBlockSize <= end) << i;
+            for (int j = 0; j < i; ++j)
+                EXPECT_NE (((i - j) * stride * sizeof (double)) % 4096, 0u) << i << " and " << j;
+        }
+    }
 }
 
 TEST_F (AudioPath, ListenRule)
