@@ -156,7 +156,6 @@ BlockConstants DeEsserEngine::blockConstants() const
     k.floorDb = -config.maxReductionDb;
     k.split = settings.split;
     k.listen = settings.listen;
-    k.unityFactor = k.listen == 2 ? 1.0 - listenDryCancel : 1.0;
     return k;
 }
 

@@ -1,5 +1,7 @@
 #include "Detector.h"
 
+#include "ChannelLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,28 +11,6 @@ namespace deesser
 {
 namespace
 {
-// The recursive parts run the channels of a run side by side in the two lanes of one register
-// (with one channel, the second lane repeats the first and is dropped): the same operations per
-// lane as one channel alone, half the instructions for two.
-template <int P>
-inline __m128d lanes (double channel0, double channel1) { return P == 2 ? _mm_set_pd (channel1, channel0) : _mm_set1_pd (channel0); }
-
-template <int P>
-inline __m128d load (const double* channel0, const double* channel1, int s)
-{
-    return P == 2 ? _mm_loadh_pd (_mm_load_sd (channel0 + s), channel1 + s) : _mm_load1_pd (channel0 + s);
-}
-
-template <int P>
-inline void store (double* channel0, double* channel1, int s, __m128d v)
-{
-    _mm_storel_pd (channel0 + s, v);
-    if (P == 2)
-        _mm_storeh_pd (channel1 + s, v);
-}
-
-inline double lane (__m128d v, int p) { return p == 0 ? _mm_cvtsd_f64 (v) : _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
-
 // One-pole smoother: target + (value - target) x (attack while the target lies above the value,
 // else release). Both products are formed and one is picked by a mask, so the recursion waits
 // for one subtraction, one multiply and one add, and no branch guesses the direction of audio.

@@ -16,8 +16,7 @@ struct BlockConstants
     double depthTarget, lookaheadTarget, oversamplingTarget;
     double a10, a4;  // the 10 ms and 4 ms smoothing coefficients
     double referenceFloor, bandFloor, referenceScale, excessFloorDb;
-    double floorDb;      // -maxReductionDb: no gain goes below it
-    double unityFactor;  // of the oversampled output's unity part: 1, or what listen 2 leaves
+    double floorDb;  // -maxReductionDb: no gain goes below it
     bool split;
     int listen;
 };

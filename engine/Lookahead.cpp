@@ -1,10 +1,10 @@
 #include "Lookahead.h"
 
+#include "ChannelLanes.h"
 #include "HalfbandProduct.h"
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 namespace deesser
 {
@@ -12,98 +12,119 @@ namespace
 {
 constexpr double noGain = std::numeric_limits<double>::infinity();  // the minimum of no gains
 
-// The minimum of one channel's direct gain over the last L + 1 samples and its two moving
-// averages, with the channel's counters in locals while a run steps through; store hands them
-// back.
+// The minimum of the direct gain over the last L + 1 samples and the two moving averages of P
+// channels side by side (ChannelLanes.h), with their counters in locals while a run steps
+// through; store hands them back. The channels share their block phase, ring positions and
+// sample counter, which move together.
+template <int P>
 class MinimumAndAverages
 {
 public:
-    MinimumAndAverages (LookaheadChannel& ch, int lookahead, double floor)
-        : gains (ch.gainHistory.data()), suffix (ch.suffixMinima.data()),
-          boxcar1 (ch.boxcar1.data()), boxcar2 (ch.boxcar2.data()),
-          mask ((int64_t) ch.gainHistory.size() - 1), window (lookahead + 1),
-          len1 ((int) ch.boxcar1.size()), len2 ((int) ch.boxcar2.size()),
-          inverse1 (1.0 / len1), inverse2 (1.0 / len2), floorDb (floor),
-          blockMinimum (ch.blockMinimum), boxcar1Pos (ch.boxcar1Pos), boxcar2Pos (ch.boxcar2Pos),
-          boxcar1Sum (ch.boxcar1Sum), boxcar2Sum (ch.boxcar2Sum), counter (ch.sampleCounter),
+    MinimumAndAverages (LookaheadChannel* const* ch, int lookahead, double floor)
+        : mask ((int64_t) ch[0]->gainHistory.size() - 1), window (lookahead + 1),
+          len1 ((int) ch[0]->boxcar1.size()), len2 ((int) ch[0]->boxcar2.size()),
+          inverse1 (_mm_set1_pd (1.0 / len1)), inverse2 (_mm_set1_pd (1.0 / len2)), floorDb (_mm_set1_pd (floor)),
+          blockMinimum (lanes<P> (ch[0]->blockMinimum, ch[P - 1]->blockMinimum)),
+          boxcar1Sum (lanes<P> (ch[0]->boxcar1Sum, ch[P - 1]->boxcar1Sum)),
+          boxcar2Sum (lanes<P> (ch[0]->boxcar2Sum, ch[P - 1]->boxcar2Sum)),
+          boxcar1Pos (ch[0]->boxcar1Pos), boxcar2Pos (ch[0]->boxcar2Pos), counter (ch[0]->sampleCounter),
           phase ((int) (counter % window))
     {
+        for (int p = 0; p < 2; ++p)
+        {
+            auto& c = *ch[p < P ? p : 0];
+            gains[p] = c.gainHistory.data();
+            suffix[p] = c.suffixMinima.data();
+            boxcar1[p] = c.boxcar1.data();
+            boxcar2[p] = c.boxcar2.data();
+        }
     }
 
-    void store (LookaheadChannel& ch) const
+    void store (LookaheadChannel* const* ch) const
     {
-        ch.blockMinimum = blockMinimum;
-        ch.boxcar1Pos = boxcar1Pos;
-        ch.boxcar2Pos = boxcar2Pos;
-        ch.boxcar1Sum = boxcar1Sum;
-        ch.boxcar2Sum = boxcar2Sum;
-        ch.sampleCounter = counter;
+        for (int p = 0; p < P; ++p)
+        {
+            auto& c = *ch[p];
+            c.blockMinimum = lane (blockMinimum, p);
+            c.boxcar1Sum = lane (boxcar1Sum, p);
+            c.boxcar2Sum = lane (boxcar2Sum, p);
+            c.boxcar1Pos = boxcar1Pos;
+            c.boxcar2Pos = boxcar2Pos;
+            c.sampleCounter = counter;
+        }
     }
 
-    // Takes the direct gain of the next sample, already in the gain history, and returns its
-    // lookahead gain.
-    double step (double gDb)
+    // Takes the direct gains of the next sample, already in the gain histories, and returns
+    // their lookahead gains.
+    __m128d step (__m128d gDb)
     {
-        blockMinimum = phase == 0 ? gDb : std::min (blockMinimum, gDb);
-        double m;
+        blockMinimum = phase == 0 ? gDb : _mm_min_pd (blockMinimum, gDb);
+        __m128d m;
         if (phase == window - 1)
         {
             // The block is whole, and so is the window: its suffix minima for the next block.
-            double s = noGain;
+            __m128d s = _mm_set1_pd (noGain);
             for (int64_t t = counter; t > counter - window; --t)
             {
-                s = std::min (s, gains[t & mask]);
-                suffix[t & mask] = s;
+                s = _mm_min_pd (s, load<P> (gains[0], gains[1], t & mask));
+                deesser::store<P> (suffix[0], suffix[1], t & mask, s);
             }
             m = blockMinimum;
             phase = 0;
         }
         else
         {
-            m = std::min (suffix[(counter - window + 1) & mask], blockMinimum);
+            m = _mm_min_pd (load<P> (suffix[0], suffix[1], (counter - window + 1) & mask), blockMinimum);
             ++phase;
         }
 
-        boxcar1Sum += m - boxcar1[boxcar1Pos];
-        boxcar1[boxcar1Pos] = m;
+        boxcar1Sum = _mm_add_pd (boxcar1Sum, _mm_sub_pd (m, load<P> (boxcar1[0], boxcar1[1], boxcar1Pos)));
+        deesser::store<P> (boxcar1[0], boxcar1[1], boxcar1Pos, m);
         boxcar1Pos = boxcar1Pos + 1 == len1 ? 0 : boxcar1Pos + 1;
-        const double m1 = boxcar1Sum * inverse1;
-        boxcar2Sum += m1 - boxcar2[boxcar2Pos];
-        boxcar2[boxcar2Pos] = m1;
+        const __m128d m1 = _mm_mul_pd (boxcar1Sum, inverse1);
+        boxcar2Sum = _mm_add_pd (boxcar2Sum, _mm_sub_pd (m1, load<P> (boxcar2[0], boxcar2[1], boxcar2Pos)));
+        deesser::store<P> (boxcar2[0], boxcar2[1], boxcar2Pos, m1);
         boxcar2Pos = boxcar2Pos + 1 == len2 ? 0 : boxcar2Pos + 1;
         ++counter;
         // Averages of floored gains can round a hair below the floor; keep them on it.
-        const double gLookDb = std::max (floorDb, boxcar2Sum * inverse2);
+        const __m128d gLookDb = _mm_max_pd (_mm_mul_pd (boxcar2Sum, inverse2), floorDb);
         if (counter % boxcarRebuildInterval == 0)
         {
             // Plain sums now and then, so rounding errors of the running sums cannot pile up.
-            boxcar1Sum = 0.0;
-            for (int i = 0; i < len1; ++i)
-                boxcar1Sum += boxcar1[i];
-            boxcar2Sum = 0.0;
-            for (int i = 0; i < len2; ++i)
-                boxcar2Sum += boxcar2[i];
+            double sum1[2] {}, sum2[2] {};
+            for (int p = 0; p < P; ++p)
+            {
+                for (int i = 0; i < len1; ++i)
+                    sum1[p] += boxcar1[p][i];
+                for (int i = 0; i < len2; ++i)
+                    sum2[p] += boxcar2[p][i];
+            }
+            boxcar1Sum = lanes<P> (sum1[0], sum1[1]);
+            boxcar2Sum = lanes<P> (sum2[0], sum2[1]);
         }
         return gLookDb;
     }
 
-    // The state after the gain history: no minima and empty averages, then the last
+    // The state after the gain histories: no minima and empty averages, then the last
     // min(sampleCounter, 2L + 2) gains replayed, which covers everything the minimum and both
     // averages hold.
     void rebuild()
     {
         const int64_t now = counter;
         const int64_t replay = std::min<int64_t> (now, 2 * (int64_t) window);
-        std::fill (suffix, suffix + mask + 1, noGain);
-        std::fill (boxcar1, boxcar1 + len1, 0.0);
-        std::fill (boxcar2, boxcar2 + len2, 0.0);
+        for (int p = 0; p < P; ++p)
+        {
+            std::fill (suffix[p], suffix[p] + mask + 1, noGain);
+            std::fill (boxcar1[p], boxcar1[p] + len1, 0.0);
+            std::fill (boxcar2[p], boxcar2[p] + len2, 0.0);
+        }
         boxcar1Pos = boxcar2Pos = 0;
-        boxcar1Sum = boxcar2Sum = 0.0;
-        blockMinimum = noGain;
+        boxcar1Sum = boxcar2Sum = _mm_setzero_pd();
+        blockMinimum = _mm_set1_pd (noGain);
         counter = now - replay;
         phase = (int) (counter % window);
         while (counter < now)
-            step (gains[counter & mask]);
+            step (load<P> (gains[0], gains[1], counter & mask));
     }
 
     void skip (int count)
@@ -113,16 +134,15 @@ public:
     }
 
 private:
-    const double* gains;
-    double* suffix;
-    double* boxcar1;
-    double* boxcar2;
+    const double* gains[2];
+    double* suffix[2];
+    double* boxcar1[2];
+    double* boxcar2[2];
     const int64_t mask;
     const int window, len1, len2;
-    const double inverse1, inverse2, floorDb;
-    double blockMinimum;
+    const __m128d inverse1, inverse2, floorDb;
+    __m128d blockMinimum, boxcar1Sum, boxcar2Sum;
     int boxcar1Pos, boxcar2Pos;
-    double boxcar1Sum, boxcar2Sum;
     int64_t counter;
     int phase;
 };
@@ -188,14 +208,14 @@ void runLookahead (LookaheadChannel* const* ch, ChannelRun* runs, int count, int
 
     // While the lookahead is fully off its minimum and averages are not needed; the gains stay
     // in the history, from which they are rebuilt once the lookahead fades in.
+    MinimumAndAverages<P> look (ch, l, k.floorDb);
     double lowest = lowestGainDb;
     if (mixes.lookaheadIdle (count))
     {
+        look.skip (count);
+        look.store (ch);
         for (int p = 0; p < P; ++p)
         {
-            MinimumAndAverages look (*ch[p], l, k.floorDb);
-            look.skip (count);
-            look.store (*ch[p]);
             ch[p]->stale = true;
             std::copy (runs[p].gains, runs[p].gains + count, runs[p].lookGains);
             for (int s = 0; s < count; ++s)
@@ -205,30 +225,28 @@ void runLookahead (LookaheadChannel* const* ch, ChannelRun* runs, int count, int
         return;
     }
 
-    std::optional<MinimumAndAverages> look[P];
-    for (int p = 0; p < P; ++p)
-    {
-        look[p].emplace (*ch[p], l, k.floorDb);
-        if (ch[p]->stale)
-            look[p]->rebuild();
-        ch[p]->stale = false;
-    }
+    if (ch[0]->stale)
+        look.rebuild();
+    auto& r0 = runs[0];
+    auto& r1 = runs[P - 1];
+    __m128d lowestLanes = _mm_set1_pd (lowest);
     for (int s = 0; s < count; ++s)
-        for (int p = 0; p < P; ++p)
-        {
-            auto& r = runs[p];
-            const double gDb = r.gains[s];
-            const double gLookDb = look[p]->step (gDb);
-            lowest = std::min (lowest, gDb + (gLookDb - gDb) * mixes.lookahead[s]);
-            r.lookGains[s] = gLookDb;
-        }
+    {
+        const __m128d gDb = load<P> (r0.gains, r1.gains, s);
+        const __m128d gLookDb = look.step (gDb);
+        const __m128d shown = _mm_add_pd (gDb, _mm_mul_pd (_mm_sub_pd (gLookDb, gDb), _mm_set1_pd (mixes.lookahead[s])));
+        lowestLanes = _mm_min_pd (lowestLanes, shown);
+        deesser::store<P> (r0.lookGains, r1.lookGains, s, gLookDb);
+    }
     for (int p = 0; p < P; ++p)
     {
+        ch[p]->stale = false;
         const int64_t mask = (int64_t) ch[p]->gainHistory.size() - 1, t0 = ch[p]->sampleCounter;
         for (int s = 0; s < count; ++s)
             ch[p]->lookGainHistory[(size_t) ((t0 + s) & mask)] = runs[p].lookGains[s];
-        look[p]->store (*ch[p]);
+        lowest = std::min (lowest, lane (lowestLanes, p));
     }
+    look.store (ch);
     lowestGainDb = lowest;
 }
 
