@@ -3,11 +3,6 @@
 #include "BinaryData.h"
 #include "SpriteGeometry.h"
 
-OrvelFace::OrvelFace()
-{
-    loadArtwork();
-}
-
 void OrvelFace::loadArtwork()
 {
     backgroundImage = juce::ImageCache::getFromMemory (BinaryData::bg_png, BinaryData::bg_pngSize);

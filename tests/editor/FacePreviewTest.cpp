@@ -7,10 +7,8 @@
 
 namespace
 {
-struct FacePreviewTest : ::testing::Test
+struct FacePreviewTest : FaceFixture
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    OrvelFace face;
 };
 
 void writeImage (const juce::Image& image, const juce::File& file, juce::ImageFileFormat& format)
@@ -56,4 +54,29 @@ TEST_F (FacePreviewTest, ReadmePictureShowsTheCurrentArtwork)
     ASSERT_TRUE (shown.isValid()) << picture.getFullPathName() << " is missing";
     EXPECT_LT (meanDifference (rendered, shown.convertedToFormat (juce::Image::RGB)), 2.0)
         << "docs/face.jpg no longer matches the artwork; run the editor tests once with ORVEL_UPDATE_README_PICTURE=1";
+}
+
+// What a user sees: the editor window painting the face at 0.7, 1 and 2 times, in each scene.
+TEST_F (FacePreviewTest, WritesPicturesOfTheEditorInEachScene)
+{
+    const juce::File folder (ORVEL_PREVIEW_DIR);
+    juce::PNGImageFormat png;
+    const std::pair<const char*, Scene> scenes[] { { "editor-rest", Scene::rest },
+                                                   { "editor-lit", Scene::lit },
+                                                   { "editor-typical", Scene::typical },
+                                                   { "editor-bypassed", Scene::bypassed },
+                                                   { "editor-update", Scene::updateAvailable } };
+    for (const auto& [name, scene] : scenes)
+    {
+        ScopedConfigFolder sceneConfig;
+        OrvelProcessor sceneProcessor;
+        OrvelEditor editor (sceneProcessor);
+        stageScene (sceneProcessor, OrvelEditorTestAccess::face (editor), scene);
+        for (const auto& [suffix, scale] : { std::pair { "@0.7x", 0.7f }, std::pair { "", 1.0f }, std::pair { "@2x", 2.0f } })
+        {
+            editor.setSize (juce::roundToInt (832.0f * scale), juce::roundToInt (536.0f * scale));
+            writeImage (editor.createComponentSnapshot (editor.getLocalBounds()),
+                        folder.getChildFile (juce::String (name) + suffix + ".png"), png);
+        }
+    }
 }
