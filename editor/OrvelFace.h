@@ -6,6 +6,7 @@
 // Everything runs on the message thread.
 
 #include "DerivedImages.h"
+#include "ScaledArtwork.h"
 #include "SpriteTables.h"
 #include "UpdateChecker.h"
 
@@ -118,6 +119,14 @@ private:
     // display-off patches from them; what cannot be decoded stays null.
     void loadArtwork();
 
+    // The sprite cache's key: the source corner.
+    static int spriteKey (const Sprite& sprite);
+
+    // Draws a threefold image at a sprite's destination (dstX, dstY moved down by yOffset face
+    // pixels) through scaledArtwork; key names the image there.
+    void drawArtwork (juce::Graphics& g, const juce::Image& image, int key, const Sprite& placement, float yOffset,
+                      float opacity);
+
     // Undo and redo availability, the A/B slot and the oversampling state as they are now.
     struct StripState
     {
@@ -172,6 +181,9 @@ private:
     juce::RangedAudioParameter* draggedParameter = nullptr; // its change gesture is open
     float lastDragY = 0.0f;                                 // face pixels
     float dragValue = 0.0f;                                 // unsnapped value being dragged
+
+    // The artwork resampled for the scale the face is shown at; paint alone uses it.
+    ScaledArtwork scaledArtwork;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelFace)
 };

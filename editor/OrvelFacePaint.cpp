@@ -36,6 +36,13 @@ constexpr int oversamplingItem = 5;
 
 const juce::String descriptionSeparator = "     ";
 
+// Keys of the images that are not atlas crops, for the resampled artwork (crops use their
+// source corner, which is never negative).
+constexpr int backgroundKey = -1;
+constexpr int bypassedCapKey = -2;
+constexpr int unlitLampKey = -3;
+constexpr int firstDisplayOffPatchKey = -4;
+
 juce::Font stripFont()
 {
     return getUiFont (11.0f, true);
@@ -100,17 +107,19 @@ void OrvelFace::paint (juce::Graphics& g)
 
     const auto k = threefoldToFace;
     if (backgroundImage.isValid())
-        g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (k));
+        scaledArtwork.draw (g, backgroundImage, backgroundKey, {}, 1.0f);
     else
         g.fillAll (noBackgroundFill);
 
     // While bypassed the displays go dark and the background shows every control unlit.
     if (snapshot.bypass)
     {
-        for (const auto& patch : displayOffPatches)
-            if (patch.image.isValid())
-                g.drawImageTransformed (patch.image,
-                                        juce::AffineTransform::scale (k).translated ((float) patch.x * k, (float) patch.y * k));
+        for (size_t i = 0; i < displayOffPatches.size(); ++i)
+        {
+            const auto& patch = displayOffPatches[i];
+            scaledArtwork.draw (g, patch.image, firstDisplayOffPatchKey - (int) i,
+                                { (float) patch.x * k, (float) patch.y * k }, 1.0f);
+        }
     }
     else
     {
@@ -196,7 +205,7 @@ void OrvelFace::drawFader (juce::Graphics& g)
     }
 
     if (snapshot.bypass && bypassedCapImage.isValid())
-        drawSprite (g, bypassedCapImage, faderCapSprite, offset, 1.0f);
+        drawArtwork (g, bypassedCapImage, bypassedCapKey, faderCapSprite, offset, 1.0f);
     else
         drawSprite (g, faderCapSprite, offset, 1.0f);
 }
@@ -279,12 +288,12 @@ void OrvelFace::drawBottomStrip (juce::Graphics& g)
     const bool lit = available && state.oversamplingOn;
     if (lit)
     {
-        drawSprite (g, unlitLampImage, osLampSprite, 0.0f, 1.0f);
+        drawArtwork (g, unlitLampImage, unlitLampKey, osLampSprite, 0.0f, 1.0f);
         drawSprite (g, osLampSprite, 0.0f, 1.0f);
     }
     else
     {
-        drawSprite (g, unlitLampImage, osLampSprite, 0.0f, available ? 0.5f : 0.25f);
+        drawArtwork (g, unlitLampImage, unlitLampKey, osLampSprite, 0.0f, available ? 0.5f : 0.25f);
     }
 
     float labelAlpha = unavailableAlpha;

@@ -26,7 +26,7 @@ struct FacePaint : FaceFixture
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed (OrvelFaceTestAccess::background (face), juce::AffineTransform::scale (threefoldToFace));
+        OrvelFaceTestAccess::drawArtwork (face, g, OrvelFaceTestAccess::background (face), -1000, {});
         if (draw)
             draw (g);
         return image;
@@ -215,8 +215,9 @@ TEST_F (FacePaint, BypassedFaceShowsDarkDisplaysUnlitControlsAGreyCapAndTheSwitc
 
     const auto k = threefoldToFace;
     const auto dark = reference ([&] (juce::Graphics& g) {
+        int key = -1001;
         for (const auto& patch : OrvelFaceTestAccess::patches (face))
-            g.drawImageTransformed (patch.image, juce::AffineTransform::scale (k).translated ((float) patch.x * k, (float) patch.y * k));
+            OrvelFaceTestAccess::drawArtwork (face, g, patch.image, key--, { (float) patch.x * k, (float) patch.y * k });
         face.drawSprite (g, bypassOnSprite, 0.0f, 1.0f);
     });
 
@@ -257,7 +258,8 @@ TEST_F (FacePaint, GreyCapMovesWithTheReductionWhileBypassed)
     snapshot().reduction = 20.0f;
     const auto painted = paintFace (face);
     const auto expected = reference ([&] (juce::Graphics& g) {
-        OrvelFace::drawSprite (g, OrvelFaceTestAccess::bypassedCap (face), faderCapSprite, -190.4f, 1.0f);
+        const auto topLeft = spriteDestination (faderCapSprite, -190.4f).getTopLeft();
+        OrvelFaceTestAccess::drawArtwork (face, g, OrvelFaceTestAccess::bypassedCap (face), -1010, topLeft);
     });
     // The cap at the top of its travel, 190.4 pixels above its place at rest; the shadow lies
     // under it and around it, so only its middle is compared.
@@ -384,7 +386,8 @@ TEST_F (FacePaint, OversamplingLampShowsItsStateAtItsOpacity)
         processor.oversamplingAvailable.store (c.available);
         const auto painted = paintFace (face);
         const auto expected = reference ([&] (juce::Graphics& g) {
-            OrvelFace::drawSprite (g, OrvelFaceTestAccess::unlitLamp (face), osLampSprite, 0.0f, c.unlitOpacity);
+            OrvelFaceTestAccess::drawArtwork (face, g, OrvelFaceTestAccess::unlitLamp (face), -1011,
+                                              spriteDestination (osLampSprite).getTopLeft(), c.unlitOpacity);
             if (c.lit)
                 face.drawSprite (g, osLampSprite, 0.0f, 1.0f);
         });

@@ -73,6 +73,14 @@ struct OrvelFaceTestAccess
     static float& helperAlpha (OrvelFace& f) { return f.helperAlpha; }
     static int& hoveredStripItem (OrvelFace& f) { return f.hoveredStripItem; }
     static bool& updatePillHovered (OrvelFace& f) { return f.updatePillHovered; }
+    // Draws a threefold image the way paint draws artwork, resampled for the context's scale.
+    // Keys from -1000 down are the tests' own.
+    static void drawArtwork (OrvelFace& f, juce::Graphics& g, const juce::Image& image, int key,
+                             juce::Point<float> topLeft, float opacity = 1.0f)
+    {
+        f.scaledArtwork.draw (g, image, key, topLeft, opacity);
+    }
+    static std::size_t scaledArtworkSize (const OrvelFace& f) { return f.scaledArtwork.size(); }
     static void tick (OrvelFace& f, int ticks)
     {
         for (int i = 0; i < ticks; ++i)
