@@ -11,7 +11,9 @@
 // The control surface at twice its size, drawn by the software renderer as the editor window
 // shows it: one 33 ms tick with the meter moving and the repaint of exactly what it marked, one
 // tick with nothing changing (it should mark and draw nothing), one full paint of the editor,
-// and the first full paint after a resize (which resamples the artwork for the new size). "areas" is the number of rectangles a tick asked for; "pixels" their window pixels.
+// and the first full paint after a resize (which resamples the artwork for the new size).
+// "areas" is the number of rectangles a tick asked for, "pixels" their window pixels. Aims: a
+// meter tick with its repaint within 1 ms, a full paint within 16 ms (one frame at 60 Hz).
 namespace
 {
 constexpr float scale = 2.0f;
@@ -31,7 +33,8 @@ struct Session
         editor->setSize (juce::roundToInt (832.0f * scale), juce::roundToInt (536.0f * scale));
         face = dynamic_cast<OrvelFace*> (editor->getChildComponent (0));
         window = std::make_unique<RecordingWindow> (*editor);
-        frame = juce::Image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        frame = juce::Image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true,
+                             juce::SoftwareImageType());
         paint (editor->getLocalBounds());
     }
 

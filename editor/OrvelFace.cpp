@@ -3,6 +3,7 @@
 #include "FaceLayout.h"
 #include "OrvelProcessor.h"
 #include "ParameterIds.h"
+#include "SettingsFile.h"
 #include "SpriteGeometry.h"
 
 #include <cmath>
@@ -90,6 +91,17 @@ OrvelFace::OrvelFace (OrvelProcessor& p)
 {
     loadArtwork();
 
+    // The info panel lies above everything the face paints, hidden until the logo shows it.
+    aboutPanel = std::make_unique<AboutPanel> (updateChecker);
+    aboutPanel->onClose = [this]
+    {
+        aboutPanel->setVisible (false);
+        repaint();
+    };
+    addChildComponent (*aboutPanel);
+    aboutPanel->setHelperModeSwitch (isHelperModeEnabled());
+    aboutPanel->onHelperModeChanged = storeHelperMode;
+
     if (updateChecker != nullptr)
     {
         updateChecker->requestCheck (false);
@@ -118,7 +130,10 @@ OrvelFace::~OrvelFace()
 FaceSnapshot OrvelFace::readSnapshot() const
 {
     namespace id = ParameterIds;
-    auto value = [this] (const char* paramId) { return processor.valueTreeState.getRawParameterValue (paramId)->load(); };
+    auto value = [this] (const char* paramId)
+    {
+        return processor.valueTreeState.getRawParameterValue (paramId)->load();
+    };
 
     FaceSnapshot s;
     s.reduction = clamped (value (id::reduction), 0.0f, 20.0f);
@@ -270,4 +285,6 @@ void OrvelFace::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void OrvelFace::resized()
 {
+    if (aboutPanel != nullptr)
+        aboutPanel->setBounds (getLocalBounds());
 }

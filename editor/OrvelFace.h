@@ -5,6 +5,7 @@
 // and parameters into a snapshot and repaints only what changed; paint draws from the members.
 // Everything runs on the message thread.
 
+#include "AboutPanel.h"
 #include "DerivedImages.h"
 #include "ScaledArtwork.h"
 #include "SpriteTables.h"
@@ -65,8 +66,8 @@ class OrvelFace : public juce::Component,
                   public juce::ChangeListener
 {
 public:
-    // Loads the artwork, asks for an unforced update check, listens to the update checker and
-    // starts the 33 ms tick. The processor outlives the face.
+    // Loads the artwork, builds the hidden info panel, asks for an unforced update check, listens
+    // to the update checker and starts the 33 ms tick. The processor outlives the face.
     explicit OrvelFace (OrvelProcessor& processor);
 
     // Ends a change gesture the mouse left open and clears the processor's frequencyKnobHeld.
@@ -155,6 +156,7 @@ private:
 
     OrvelProcessor& processor;
     UpdateChecker* updateChecker = nullptr; // the processor's; valid as long as the processor
+    std::unique_ptr<AboutPanel> aboutPanel; // hidden child as large as the face until shown
     juce::Image backgroundImage;            // 2496 x 1608 RGB; null when decoding failed
     juce::Image atlasImage;                 // 3072 x 1020 ARGB; null when decoding failed
     juce::Image bypassedCapImage;

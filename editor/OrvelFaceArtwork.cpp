@@ -61,8 +61,8 @@ void OrvelFace::drawSprite (juce::Graphics& g, const juce::Image& image, const S
     // Most paints redraw only a few small dirty areas: a sprite outside them costs nothing.
     const auto k = threefoldToFace;
     const float x = (float) sprite.dstX * k, y = ((float) sprite.dstY + 3.0f * yOffset) * k;
-    if (! g.clipRegionIntersects (juce::Rectangle<float> (x, y, (float) image.getWidth() * k, (float) image.getHeight() * k)
-                                      .getSmallestIntegerContainer()))
+    const juce::Rectangle<float> area (x, y, (float) image.getWidth() * k, (float) image.getHeight() * k);
+    if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
         return;
 
     g.setOpacity (opacity);

@@ -98,7 +98,9 @@ bool offersVerifiedUpdate (const UpdateInfo& info)
 
 juce::String updatePillText (const juce::String& latestVersion)
 {
-    return juce::String (juce::CharPointer_UTF8 ("Update available \xc2\xb7 ")) + formatVersionForDisplay (latestVersion);
+    // The middle dot is U+00B7.
+    return juce::String (juce::CharPointer_UTF8 ("Update available \xc2\xb7 "))
+           + formatVersionForDisplay (latestVersion);
 }
 
 void OrvelFace::paint (juce::Graphics& g)
@@ -309,12 +311,13 @@ void OrvelFace::drawBottomStrip (juce::Graphics& g)
 void OrvelFace::drawHistoryArrow (juce::Graphics& g, float x, bool mirrored, float alpha)
 {
     static const juce::Path glyph = makeHistoryGlyph();
-    const auto placement = mirrored ? juce::AffineTransform (-1.0f, 0.0f, x + historyArrowWidth, 0.0f, 1.0f, historyArrowTop)
-                                    : juce::AffineTransform::translation (x, historyArrowTop);
+    // Mirrored, (px, py) goes to (x + 12 - px, top + py).
+    const auto placement = mirrored
+                               ? juce::AffineTransform (-1.0f, 0.0f, x + historyArrowWidth, 0.0f, 1.0f, historyArrowTop)
+                               : juce::AffineTransform::translation (x, historyArrowTop);
+    const juce::PathStrokeType stroke (historyArrowStroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     g.setColour (white (alpha));
-    g.strokePath (glyph,
-                  juce::PathStrokeType (historyArrowStroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
-                  placement);
+    g.strokePath (glyph, stroke, placement);
 }
 
 void OrvelFace::drawSlotLabel (juce::Graphics& g, int slot, const juce::String& text)

@@ -150,7 +150,10 @@ void ScaledArtwork::draw (juce::Graphics& g, const juce::Image& image, int key, 
     const auto id = (std::int64_t) key * 64 + phaseX * 8 + phaseY;
     auto found = images.find (id);
     if (found == images.end())
-        found = images.emplace (id, shrinkByAreaAverage (image, ratio, (float) phaseX / 8.0f, (float) phaseY / 8.0f)).first;
+    {
+        auto shrunk = shrinkByAreaAverage (image, ratio, (float) phaseX / 8.0f, (float) phaseY / 8.0f);
+        found = images.emplace (id, std::move (shrunk)).first;
+    }
 
     // With the context's scale this is a copy onto whole device pixels.
     g.drawImageTransformed (found->second, juce::AffineTransform::scale (1.0f / s).translated (column / s, row / s));

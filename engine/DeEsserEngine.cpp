@@ -19,6 +19,14 @@ constexpr double almostZero = 1e-9;
 constexpr double listenDryCancel = 0.992;   // listen 2 keeps 0.008 of the dry signal
 constexpr int boxcarRebuildInterval = 65536;
 
+// The side chain never measures more than +80 dBFS: the reference path takes the input limited to
+// +-sideChainLimit, and the band and reference powers move toward at most its square, so no
+// finite input, however large, leaves them out of range or takes seconds to decay. No signal up
+// to +60 dBFS reaches either limit: on any waveform the band filter gains at most 1.41 and the
+// reference path at most 2.89.
+constexpr double sideChainLimit = 1e4;
+constexpr double maxSideChainPower = sideChainLimit * sideChainLimit;
+
 // lo..hi; a value that is not a number gives lo.
 double clampNaNSafe (double v, double lo, double hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 
@@ -672,7 +680,8 @@ void DeEsserEngine::runChannels (int first, const double* const* inputs, double*
                 const double in = inputs[first + p][s];
                 const double x = std::isfinite (in) ? in : 0.0;
                 scratch[p].inputs[n - 1 + s] = x;
-                scratch[p].references[n - 1 + s] = peak2[p].process (peak1[p].process (highPass[p].process (x)));
+                const double sideChain = std::clamp (x, -sideChainLimit, sideChainLimit);
+                scratch[p].references[n - 1 + s] = peak2[p].process (peak1[p].process (highPass[p].process (sideChain)));
             }
         for (int p = 0; p < P; ++p)
         {
@@ -716,8 +725,10 @@ void DeEsserEngine::runChannels (int first, const double* const* inputs, double*
             for (int p = 0; p < P; ++p)
             {
                 auto& sc = scratch[p];
-                bandPower[p] = smooth (bandPower[p], sc.bands[s] * sc.bands[s], bandAttackCoef, bandReleaseCoef);
-                referencePower[p] = smooth (referencePower[p], sc.refs[s] * sc.refs[s], referenceAttackCoef, referenceReleaseCoef);
+                const double band2 = std::min (sc.bands[s] * sc.bands[s], maxSideChainPower);
+                const double ref2 = std::min (sc.refs[s] * sc.refs[s], maxSideChainPower);
+                bandPower[p] = smooth (bandPower[p], band2, bandAttackCoef, bandReleaseCoef);
+                referencePower[p] = smooth (referencePower[p], ref2, referenceAttackCoef, referenceReleaseCoef);
                 sc.bandLogs[s] = bandPower[p] + k.bandFloor;
                 sc.referenceLogs[s] = std::max (0.0, referencePower[p]);
             }

@@ -78,7 +78,8 @@ public:
     void setSettings (const EngineSettings& newSettings);
 
     // numChannels input and output pointers of numSamples doubles each, separate areas.
-    // A sample that is not finite enters as silence.
+    // A sample that is not finite enters as silence; the side chain measures a finite one of
+    // more than +80 dBFS as +80 dBFS, so no input leaves the detector out of range.
     void process (const double* const* inputs, double* const* outputs, int numSamples);
 
     void resetChannels();

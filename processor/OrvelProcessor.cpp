@@ -36,6 +36,7 @@ OrvelProcessor::OrvelProcessor()
     valueTreeState.addParameterListener (ParameterIds::hq, this);
     valueTreeState.addParameterListener (ParameterIds::os, this);
     settingsHistory = std::make_unique<SettingsHistory> (trackedParameters (valueTreeState));
+    startTimer (latencyPollMs);
 }
 
 OrvelProcessor::~OrvelProcessor()
@@ -44,7 +45,7 @@ OrvelProcessor::~OrvelProcessor()
     settingsHistory.reset();
     valueTreeState.removeParameterListener (ParameterIds::hq, this);
     valueTreeState.removeParameterListener (ParameterIds::os, this);
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 const juce::String OrvelProcessor::getName() const { return "orvel"; }
@@ -74,7 +75,8 @@ int OrvelProcessor::getCurrentProgram() { return 0; }
 
 void OrvelProcessor::setCurrentProgram (int) {}
 
-const juce::String OrvelProcessor::getProgramName (int) { return {}; }
+// Hosts and validators list the one program the VST3 client publishes; an unnamed one fails them.
+const juce::String OrvelProcessor::getProgramName (int) { return "Default"; }
 
 void OrvelProcessor::changeProgramName (int, const juce::String&) {}
 
@@ -90,10 +92,14 @@ bool OrvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void OrvelProcessor::parameterChanged (const juce::String& parameterID, float)
 {
     if (parameterID == ParameterIds::hq || parameterID == ParameterIds::os)
-        triggerAsyncUpdate();
+        latencyUpdatePending.store (true);
 }
 
-void OrvelProcessor::handleAsyncUpdate() { updateLatency(); }
+void OrvelProcessor::timerCallback()
+{
+    if (latencyUpdatePending.exchange (false))
+        updateLatency();
+}
 
 int OrvelProcessor::latencyForCurrentSettings() const
 {

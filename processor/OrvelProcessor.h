@@ -15,7 +15,7 @@
 // history and the processor's share of the update checker.
 class OrvelProcessor : public juce::AudioProcessor,
                        public juce::AudioProcessorValueTreeState::Listener,
-                       public juce::AsyncUpdater
+                       public juce::Timer
 {
 public:
     OrvelProcessor();
@@ -42,10 +42,12 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Any thread, the audio thread included: only triggers the asynchronous latency update.
+    // Any thread, the audio thread included: a change of "hq" or "os" only raises
+    // latencyUpdatePending. Hosts apply parameter changes on the audio thread, where posting a
+    // message would take the message queue's lock and write to its pipe.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    // Message thread.
-    void handleAsyncUpdate() override;
+    // Message thread, every latencyPollMs: reports the latency when "hq" or "os" changed.
+    void timerCallback() override;
 
     // Reports firLength / 2, plus the lookahead while "hq" is on, plus 65 while "os" is on and
     // available, when that differs from the reported latency.
@@ -55,6 +57,8 @@ public:
     EngineSettings snapshotSettings() const;
     int updateDryDelay();
     void processDryDelay (int channel, const double* source, double* destination, int numSamples, int writePos);
+
+    static constexpr int latencyPollMs = 20;
 
     juce::AudioProcessorValueTreeState valueTreeState;
     std::atomic<float> meterMinGainDb { 0.0f }; // dB; lowered by the audio thread, taken by the editor
@@ -76,6 +80,7 @@ public:
     EngineSettings lastEngineSettings;
     bool engineSettingsDirty = true;
     std::unique_ptr<SettingsHistory> settingsHistory;
+    std::atomic<bool> latencyUpdatePending { false }; // "hq" or "os" changed since the last tick
 
 private:
     // Samples of delay the engine has with the current "hq" and "os" values.

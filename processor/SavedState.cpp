@@ -2,6 +2,7 @@
 
 #include "ParameterIds.h"
 #include "SettingsFile.h"
+#include "UntrustedXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,75 +19,9 @@ const juce::Identifier uiScaleId { "uiScale" };
 const juce::Identifier onId { "on" };
 const juce::Identifier idId { "id" };
 const juce::Identifier valueId { "value" };
+const juce::Identifier parameterEntryType { "PARAM" }; // the framework's entry of one parameter
 constexpr juce::uint32 xmlBlockMagic = 0x21324356;
 constexpr int xmlBlockHeaderSize = 8;
-
-// The framework's XML reader and tree conversion recurse once per nesting level, so a hostile
-// document nested deeply enough overflows the stack. A state is two levels deep; anything
-// nested deeper than this is refused before parsing.
-constexpr int maxNestingDepth = 256;
-
-// Counts open elements, skipping comments, CDATA sections, declarations and quoted attribute
-// values. Stops at a zero byte, as the decoder does.
-bool nestsDeeperThanAllowed (const char* text, int numBytes)
-{
-    int depth = 0;
-    auto skipPast = [&] (int from, const char* terminator)
-    {
-        const auto length = (int) std::strlen (terminator);
-        for (int i = from; i + length <= numBytes && text[i] != 0; ++i)
-            if (std::memcmp (text + i, terminator, (size_t) length) == 0)
-                return i + length;
-        return numBytes;
-    };
-    auto startsWith = [&] (int at, const char* prefix)
-    {
-        const auto length = (int) std::strlen (prefix);
-        return at + length <= numBytes && std::memcmp (text + at, prefix, (size_t) length) == 0;
-    };
-
-    for (int i = 0; i < numBytes && text[i] != 0;)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-
-        if (startsWith (i, "<!--"))
-        {
-            i = skipPast (i + 4, "-->");
-        }
-        else if (startsWith (i, "<![CDATA["))
-        {
-            i = skipPast (i + 9, "]]>");
-        }
-        else if (startsWith (i, "<?") || startsWith (i, "<!"))
-        {
-            i = skipPast (i + 2, ">");
-        }
-        else if (startsWith (i, "</"))
-        {
-            --depth;
-            i = skipPast (i + 2, ">");
-        }
-        else
-        {
-            int j = i + 1;
-            char quote = 0;
-            for (; j < numBytes && text[j] != 0 && (quote != 0 || text[j] != '>'); ++j)
-                if (quote != 0 ? text[j] == quote : (text[j] == '"' || text[j] == '\''))
-                    quote = quote != 0 ? 0 : text[j];
-
-            if (text[j - 1] != '/' && ++depth > maxNestingDepth)
-                return true;
-
-            i = j + 1;
-        }
-    }
-
-    return false;
-}
 
 // The XML document of a block, or null for an unusable block. The text is copied with zero
 // padding before decoding: the UTF-8 decoder may look a few bytes past a multi-byte sequence
@@ -105,10 +40,7 @@ std::unique_ptr<juce::XmlElement> parseXmlBlock (const void* data, int sizeInByt
     juce::HeapBlock<char> text ((size_t) textBytes + 4, true);
     std::memcpy (text.get(), juce::addBytesToPointer (data, xmlBlockHeaderSize), (size_t) textBytes);
 
-    if (nestsDeeperThanAllowed (text.get(), textBytes))
-        return nullptr;
-
-    return juce::parseXML (juce::String::fromUTF8 (text.get(), textBytes));
+    return parseUntrustedXml (juce::String::fromUTF8 (text.get(), textBytes));
 }
 
 bool isStateTag (const juce::String& tag)
@@ -116,13 +48,39 @@ bool isStateTag (const juce::String& tag)
     return tag.equalsIgnoreCase ("orvelState") || tag.equalsIgnoreCase ("TessivaneState");
 }
 
-// A parameter entry whose value is not a number would reach the parameter as NaN; without the
-// value the parameter takes its default, as for a missing entry.
-void dropNonFiniteParameterValues (juce::ValueTree& tree)
+// Gives every parameter's entry a finite plain value. The framework writes a value into an entry
+// only when its parameter changes after the load, so an entry without one would be saved without
+// one. An entry whose value is missing or not a number takes the parameter's default (a NaN would
+// reach the parameter); a parameter without an entry keeps its current value, as the framework's
+// replace leaves it.
+void giveEveryParameterAValue (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameterTree,
+                               const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    for (auto child : tree)
-        if (child.hasProperty (valueId) && ! std::isfinite ((double) child.getProperty (valueId)))
-            child.removeProperty (valueId, nullptr);
+    for (auto* p : parameters)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr)
+            continue;
+
+        bool hasEntry = false;
+        for (auto child : tree)
+        {
+            if (child.getProperty (idId).toString() != parameter->paramID)
+                continue;
+
+            hasEntry = true;
+            if (! child.hasProperty (valueId) || ! std::isfinite ((double) child.getProperty (valueId)))
+                child.setProperty (valueId, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        }
+
+        if (! hasEntry)
+        {
+            juce::ValueTree entry (parameterEntryType);
+            entry.setProperty (idId, parameter->paramID, nullptr);
+            entry.setProperty (valueId, parameterTree.getRawParameterValue (parameter->paramID)->load(), nullptr);
+            tree.appendChild (entry, nullptr);
+        }
+    }
 }
 } // namespace
 
@@ -176,16 +134,17 @@ void OrvelProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     xml->setTagName (valueTreeState.state.getType().toString());
     auto tree = juce::ValueTree::fromXml (*xml);
-    dropNonFiniteParameterValues (tree);
 
     // States written before "os" existed load with oversampling off.
     if (! tree.getChildWithProperty (idId, ParameterIds::os).isValid())
     {
-        juce::ValueTree os ("PARAM");
+        juce::ValueTree os (parameterEntryType);
         os.setProperty (idId, ParameterIds::os, nullptr);
         os.setProperty (valueId, 0.0, nullptr);
         tree.appendChild (os, nullptr);
     }
+
+    giveEveryParameterAValue (tree, valueTreeState, getParameters());
 
     // The first "AB" child is the one used; every one is removed, so the live tree never holds one
     // that a later save would write again ahead of the new one.

@@ -11,7 +11,8 @@
 // 1.0 for a scale that is not finite, otherwise the scale limited to 0.7 .. 2.0.
 float clampUiScale (float scale);
 
-// $XDG_CONFIG_HOME, else $HOME/.config; an empty path when neither names an absolute folder.
+// $XDG_CONFIG_HOME, else $HOME/.config, else .config in the home folder that the password database
+// gives the user; an empty path when none of them names an absolute folder.
 juce::File getLocalAppDataFolder();
 
 // <config folder>/orvel/Settings.xml; an empty path when there is no config folder, which
@@ -24,7 +25,8 @@ float loadUiScale();
 // Message thread. Reads the file once per process; later calls return the cached flag.
 bool isHelperModeEnabled();
 
-// Message thread. Writes only when the stored scale differs by 1e-4 or more.
+// Message thread. Writes only when the stored scale differs by 1e-4 or more. The writers write
+// through a settings file that is a symbolic link to its target.
 void storeUiScale (float scale);
 
 // Message thread. Caches the flag first, then rewrites the file.

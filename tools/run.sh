@@ -10,6 +10,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target orvel_VST3 orvel_Standalone
 
 artefacts=build/processor/orvel_artefacts/Release
-echo "VST3 plug-in: $artefacts/VST3/orvel.vst3 (copy the folder into ~/.vst3 for a host)"
+echo "VST3 plug-in: $artefacts/VST3/orvel.vst3 (cmake --install build puts it into ~/.vst3 for a host)"
 echo "Starting $artefacts/Standalone/orvel"
 exec "$artefacts/Standalone/orvel"

@@ -16,6 +16,13 @@ constexpr int idleWaitMs = 900000;
 // JSON either and is rejected before it becomes a String.
 constexpr int maxAnswerBytes = 4096;
 
+constexpr int maxRedirects = 2;
+
+bool isRedirect (int statusCode)
+{
+    return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
+}
+
 bool checkIsDue (UpdateStatus status, juce::int64 elapsedMs, bool force)
 {
     switch (status)
@@ -175,35 +182,61 @@ void UpdateChecker::runCheck()
     sendChangeMessage();
 }
 
+bool mayFollowRedirectTo (const juce::String& location)
+{
+    return location.startsWithIgnoreCase ("https://") && location.length() > 8
+           && ! location.containsAnyOf (" \t\r\n");
+}
+
+// Redirects are followed here rather than by the framework's reader, which would follow one to
+// any scheme: at most maxRedirects, each only to an https address. Any other redirect is the
+// answer (the caller rejects it). The framework's reader drops the first header line of an
+// answer, so a Location given first is not seen and the redirect is not followed either.
 UpdateChecker::JsonResponse UpdateChecker::fetchJson (const juce::String& url, int timeoutMs)
 {
-    JsonResponse response;
+    auto address = url;
 
-    if (threadShouldExit())
-        return response;
-
-    juce::WebInputStream stream (juce::URL (url), false);
-    stream.withExtraHeaders ("Accept: application/json\r\nUser-Agent: orvel/" + juce::String (orvelVersion) + " (linux)")
-          .withConnectionTimeout (timeoutMs)
-          .withNumRedirectsToFollow (2);
-
+    for (int redirects = 0;; ++redirects)
     {
-        const juce::ScopedLock lock (streamLock);
-        activeStream = &stream;
-    }
+        JsonResponse response;
+        juce::String redirectTarget;
 
-    // connect() succeeds even when the connection or the TLS handshake failed; the status code
-    // is 0 then, and anything but 200 is rejected by the caller.
-    if (! threadShouldExit() && stream.connect (nullptr))
-    {
-        response.statusCode = stream.getStatusCode();
-        response.json = parseAnswerBody (stream);
-    }
+        if (threadShouldExit())
+            return response;
 
-    {
-        const juce::ScopedLock lock (streamLock);
-        activeStream = nullptr;
-    }
+        juce::WebInputStream stream (juce::URL (address), false);
+        stream.withExtraHeaders ("Accept: application/json\r\nUser-Agent: orvel/" + juce::String (orvelVersion) + " (linux)")
+              .withConnectionTimeout (timeoutMs)
+              .withNumRedirectsToFollow (0);
 
-    return response;
+        {
+            const juce::ScopedLock lock (streamLock);
+            activeStream = &stream;
+        }
+
+        // connect() succeeds even when the connection or the TLS handshake failed; the status code
+        // is 0 then, and anything but 200 is rejected by the caller.
+        if (! threadShouldExit() && stream.connect (nullptr))
+        {
+            response.statusCode = stream.getStatusCode();
+            const auto location = isRedirect (response.statusCode) && redirects < maxRedirects
+                                      ? stream.getResponseHeaders()["Location"].trim()
+                                      : juce::String();
+
+            if (mayFollowRedirectTo (location))
+                redirectTarget = location;
+            else
+                response.json = parseAnswerBody (stream);
+        }
+
+        {
+            const juce::ScopedLock lock (streamLock);
+            activeStream = nullptr;
+        }
+
+        if (redirectTarget.isEmpty())
+            return response;
+
+        address = redirectTarget;
+    }
 }

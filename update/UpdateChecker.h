@@ -26,6 +26,10 @@ struct UpdateInfo
     juce::String url;     // release link exactly as signed
 };
 
+// Whether the update check follows a redirect to this Location: only to an absolute https address,
+// so the query (the version travels in its User-Agent) never leaves TLS. Any thread.
+bool mayFollowRedirectTo (const juce::String& location);
+
 // Asks the update server whether a newer release exists and publishes the verified answer.
 // One checker per process, shared by every processor through getSharedInstance; it goes with
 // its last holder. The request, the signature test and the version comparison run on the

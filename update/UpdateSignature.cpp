@@ -58,12 +58,17 @@ std::string makeSignedMessage (const std::string& latest, const std::string& url
 
 bool verifySignature (const std::string& message, const std::string& signatureHex)
 {
+    return verifySignatureBy (updateSigningKey, message, signatureHex);
+}
+
+bool verifySignatureBy (const SigningPublicKey& publicKey, const std::string& message, const std::string& signatureHex)
+{
     std::vector<std::uint8_t> signature;
 
     if (! hexToBytes (signatureHex, signature) || signature.size() != crypto_sign_BYTES)
         return false;
 
-    static_assert (sizeof (updateSigningKey) == crypto_sign_PUBLICKEYBYTES);
+    static_assert (sizeof (SigningPublicKey) == crypto_sign_PUBLICKEYBYTES);
 
     if (sodium_init() < 0)
         return false;
@@ -71,5 +76,5 @@ bool verifySignature (const std::string& message, const std::string& signatureHe
     return crypto_sign_verify_detached (signature.data(),
                                         reinterpret_cast<const unsigned char*> (message.data()),
                                         message.size(),
-                                        updateSigningKey.data()) == 0;
+                                        publicKey.data()) == 0;
 }

@@ -3,6 +3,7 @@
 // The signed release record of the update server's answer and its Ed25519 test. Pure functions
 // of their arguments and the build constants; safe on any thread.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ bool hexToBytes (const std::string& text, std::vector<std::uint8_t>& out);
 // no terminator).
 std::string makeSignedMessage (const std::string& latest, const std::string& url);
 
+// An Ed25519 public key (RFC 8032).
+using SigningPublicKey = std::array<std::uint8_t, 32>;
+
 // True only when signatureHex decodes to exactly 64 bytes that are a valid Ed25519 signature
 // (RFC 8032, SHA-512) of message by updateSigningKey.
 bool verifySignature (const std::string& message, const std::string& signatureHex);
+
+// The same test against any public key; verifySignature is this with updateSigningKey.
+bool verifySignatureBy (const SigningPublicKey& publicKey, const std::string& message, const std::string& signatureHex);

@@ -19,10 +19,17 @@ struct FacePaint : FaceFixture
 {
     FaceSnapshot& snapshot() { return OrvelFaceTestAccess::snapshot (face); }
 
+    void publishUpdate()
+    {
+        UpdateCheckerTestAccess::publish (*processor.updateChecker,
+                                          { UpdateStatus::updateAvailable, "1.3.0", "https://x.invalid" });
+    }
+
     // The background as paint draws it, then whatever draw adds, at the given scale.
     juce::Image reference (const std::function<void (juce::Graphics&)>& draw = {}, float scale = 1.0f)
     {
-        juce::Image image (juce::Image::RGB, juce::roundToInt (832.0f * scale), juce::roundToInt (536.0f * scale), true);
+        const int w = juce::roundToInt (832.0f * scale), h = juce::roundToInt (536.0f * scale);
+        juce::Image image (juce::Image::RGB, w, h, true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -176,14 +183,18 @@ TEST_F (FacePaint, ReadoutsShowTheirDigitRules)
           { &freq[11 + 6], &freq[22 + 5], &freq[33 + 0] } },
         { "12.35 kHz", [] (FaceSnapshot& s) { s.frequency = normalisedFrequencyFor (12348.0); }, frequencyReadout,
           { &freq[1], &freq[11 + 2], &freq[22 + 3], &freq[33 + 5] } },
-        { "meter 0", [] (FaceSnapshot& s) { s.readout = 0; }, meterReadout, { digit (meter, 1, 0), digit (meter, 2, 0) } },
-        { "meter 5", [] (FaceSnapshot& s) { s.readout = 5; }, meterReadout, { digit (meter, 1, 0), digit (meter, 2, 5) } },
+        { "meter 0", [] (FaceSnapshot& s) { s.readout = 0; }, meterReadout,
+          { digit (meter, 1, 0), digit (meter, 2, 0) } },
+        { "meter 5", [] (FaceSnapshot& s) { s.readout = 5; }, meterReadout,
+          { digit (meter, 1, 0), digit (meter, 2, 5) } },
         { "meter 123", [] (FaceSnapshot& s) { s.readout = 123; }, meterReadout,
           { digit (meter, 0, 1), digit (meter, 1, 2), digit (meter, 2, 3) } },
         { "dry/wet 10", [] (FaceSnapshot& s) { s.dryWet = 10.0f; }, dryWetReadout,
           { digit (wet, 0, 1), digit (wet, 1, 0), digit (wet, 2, 0) } },
-        { "dry/wet 7.5", [] (FaceSnapshot& s) { s.dryWet = 7.5f; }, dryWetReadout, { digit (wet, 1, 7), digit (wet, 2, 5) } },
-        { "dry/wet 0", [] (FaceSnapshot& s) { s.dryWet = 0.0f; }, dryWetReadout, { digit (wet, 1, 0), digit (wet, 2, 0) } },
+        { "dry/wet 7.5", [] (FaceSnapshot& s) { s.dryWet = 7.5f; }, dryWetReadout,
+          { digit (wet, 1, 7), digit (wet, 2, 5) } },
+        { "dry/wet 0", [] (FaceSnapshot& s) { s.dryWet = 0.0f; }, dryWetReadout,
+          { digit (wet, 1, 0), digit (wet, 2, 0) } },
     };
 
     for (const auto& c : cases)
@@ -217,7 +228,8 @@ TEST_F (FacePaint, BypassedFaceShowsDarkDisplaysUnlitControlsAGreyCapAndTheSwitc
     const auto dark = reference ([&] (juce::Graphics& g) {
         int key = -1001;
         for (const auto& patch : OrvelFaceTestAccess::patches (face))
-            OrvelFaceTestAccess::drawArtwork (face, g, patch.image, key--, { (float) patch.x * k, (float) patch.y * k });
+            OrvelFaceTestAccess::drawArtwork (face, g, patch.image, key--,
+                                              { (float) patch.x * k, (float) patch.y * k });
         face.drawSprite (g, bypassOnSprite, 0.0f, 1.0f);
     });
 
@@ -238,7 +250,10 @@ TEST_F (FacePaint, BypassedFaceShowsDarkDisplaysUnlitControlsAGreyCapAndTheSwitc
     }
 
     // The cap's blue accent turns grey.
-    const auto blueness = [] (juce::Colour c) { return (int) c.getBlue() - ((int) c.getRed() + (int) c.getGreen()) / 2; };
+    const auto blueness = [] (juce::Colour c)
+    {
+        return (int) c.getBlue() - ((int) c.getRed() + (int) c.getGreen()) / 2;
+    };
     const auto cap = spriteArea (faderCapSprite);
     int blueInLit = 0, blueInBypassed = 0;
     for (int y = cap.getY(); y < cap.getBottom(); ++y)
@@ -416,7 +431,7 @@ TEST_F (FacePaint, UpdatePillOnlyForAVerifiedHttpsUpdate)
     };
     for (const auto& c : cases)
     {
-        UpdateCheckerTestAccess::publish (*processor.updateChecker, c.status, "1.3.0", c.url);
+        UpdateCheckerTestAccess::publish (*processor.updateChecker, { c.status, "1.3.0", c.url });
         const auto pill = face.updatePillBounds();
         const auto painted = paintFace (face);
         EXPECT_EQ (bluePixels (painted, pillBand) > 30, c.shown) << c.url;
@@ -426,7 +441,8 @@ TEST_F (FacePaint, UpdatePillOnlyForAVerifiedHttpsUpdate)
             EXPECT_EQ (pill.getRight(), 788.0f);
             EXPECT_EQ (pill.getY(), 512.0f);
             EXPECT_EQ (pill.getHeight(), 24.0f);
-            EXPECT_NEAR (pill.getWidth(), getUiFont (11.0f, true).getStringWidthFloat (updatePillText ("1.3.0")) + 15.0f, 1e-3f);
+            const float textWidth = getUiFont (11.0f, true).getStringWidthFloat (updatePillText ("1.3.0"));
+            EXPECT_NEAR (pill.getWidth(), textWidth + 15.0f, 1e-3f);
             // The arrow fills the pill's last pixels.
             EXPECT_GT (bluePixels (painted, { 781, 512, 7, 24 }), 3);
         }
@@ -435,7 +451,7 @@ TEST_F (FacePaint, UpdatePillOnlyForAVerifiedHttpsUpdate)
     EXPECT_EQ (updatePillText ("1.3.0"), juce::String (juce::CharPointer_UTF8 ("Update available \xc2\xb7 v1.3")));
 
     // Hovered, the pill turns white.
-    UpdateCheckerTestAccess::publish (*processor.updateChecker, UpdateStatus::updateAvailable, "1.3.0", "https://x.invalid");
+    publishUpdate();
     OrvelFaceTestAccess::updatePillHovered (face) = true;
     const auto hovered = paintFace (face);
     EXPECT_EQ (bluePixels (hovered, pillBand), 0);
@@ -472,7 +488,7 @@ TEST_F (FacePaint, HelperTextShowsTitleAndDescriptionOnOneLineCutAtItsArea)
     const int end = lastInk (inkColumns (paintFace (face), 514, 534), 135, 832);
     EXPECT_LE (end, 787);
     EXPECT_GT (end, 780);
-    UpdateCheckerTestAccess::publish (*processor.updateChecker, UpdateStatus::updateAvailable, "1.3.0", "https://x.invalid");
+    publishUpdate();
     const auto pill = face.updatePillBounds();
     const int cutEnd = lastInk (inkColumns (paintFace (face), 514, 534), 135, (int) pill.getX());
     EXPECT_LT ((float) cutEnd, pill.getX() - 24.0f);

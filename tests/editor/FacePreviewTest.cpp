@@ -72,7 +72,8 @@ TEST_F (FacePreviewTest, WritesPicturesOfTheEditorInEachScene)
         OrvelProcessor sceneProcessor;
         OrvelEditor editor (sceneProcessor);
         stageScene (sceneProcessor, OrvelEditorTestAccess::face (editor), scene);
-        for (const auto& [suffix, scale] : { std::pair { "@0.7x", 0.7f }, std::pair { "", 1.0f }, std::pair { "@2x", 2.0f } })
+        for (const auto& [suffix, scale] :
+             { std::pair { "@0.7x", 0.7f }, std::pair { "", 1.0f }, std::pair { "@2x", 2.0f } })
         {
             editor.setSize (juce::roundToInt (832.0f * scale), juce::roundToInt (536.0f * scale));
             writeImage (editor.createComponentSnapshot (editor.getLocalBounds()),

@@ -84,7 +84,7 @@ void stageScene (OrvelProcessor& processor, OrvelFace& face, Scene scene)
         setPlainValue (processor, id::os, 1.0f);
         meterDb = -20.0f;
         OrvelFaceTestAccess::hoveredStripItem (face) = 4;
-        showHelperText (face, juce::String::fromUTF8 ("Frequency\nWhere Orvel listens for S sounds. Double-click to reset."));
+        showHelperText (face, "Frequency\nWhere Orvel listens for S sounds. Double-click to reset.");
     }
     else if (scene != Scene::rest)
     {
@@ -94,12 +94,12 @@ void stageScene (OrvelProcessor& processor, OrvelFace& face, Scene scene)
         setPlainValue (processor, id::os, 1.0f);
         setPlainValue (processor, id::bypass, scene == Scene::bypassed ? 1.0f : 0.0f);
         meterDb = -4.2f;
-        showHelperText (face, juce::String::fromUTF8 ("Reduction\nHow hard Orvel works on S sounds. Double-click to reset."));
+        showHelperText (face, "Reduction\nHow hard Orvel works on S sounds. Double-click to reset.");
     }
 
     if (scene == Scene::updateAvailable)
-        UpdateCheckerTestAccess::publish (*processor.updateChecker, UpdateStatus::updateAvailable, "1.3.0",
-                                          "https://example.invalid/orvel/releases/1.3.0");
+        UpdateCheckerTestAccess::publish (*processor.updateChecker, { UpdateStatus::updateAvailable, "1.3.0",
+                                                                      "https://example.invalid/orvel/releases/1.3.0" });
 
     // Three ticks of steady gain reduction bring the readout up.
     for (int i = 0; i < 3; ++i)

@@ -8,6 +8,7 @@
 #include "OrvelFace.h"
 #include "OrvelProcessor.h"
 #include "SpriteGeometry.h"
+#include "UpdateCheckerTestAccess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -128,16 +129,6 @@ struct OrvelEditorTestAccess
 {
     static OrvelFace& face (OrvelEditor& e) { return e.face; }
     static bool constructed (const OrvelEditor& e) { return e.constructed; }
-};
-
-// Publishes an update state as a finished check would (the checker's lock held for the copy).
-struct UpdateCheckerTestAccess
-{
-    static void publish (UpdateChecker& checker, UpdateStatus status, const juce::String& latest, const juce::String& url)
-    {
-        const juce::ScopedLock lock (checker.updateLock);
-        checker.currentInfo = { status, latest, url };
-    }
 };
 
 // The normalised "freq" value the face shows as the given frequency.

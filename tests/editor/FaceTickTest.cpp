@@ -4,8 +4,10 @@
 
 #include "FaceTestSupport.h"
 
+#include "PanelTestSupport.h"
 #include "ParameterIds.h"
 #include "RecordingWindow.h"
+#include "SettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,32 @@ TEST_F (FaceTick, ConstructionLeavesAnOpaqueFaceTickingEvery33Ms)
     EXPECT_EQ (s.litLeds, 0);
     EXPECT_EQ (s.readout, 0);
     EXPECT_FLOAT_EQ (other.meterMinGainDb.load(), -6.0f);
+}
+
+TEST_F (FaceTick, InfoPanelIsAHiddenChildAsLargeAsTheFace)
+{
+    ASSERT_EQ (face.getNumChildComponents(), 1);
+    auto* panel = dynamic_cast<AboutPanel*> (face.getChildComponent (0));
+    ASSERT_NE (panel, nullptr);
+    EXPECT_FALSE (panel->isVisible());
+    EXPECT_EQ (panel->getBounds(), wholeFace);
+    EXPECT_EQ (AboutPanelTestAccess::helperModeSwitch (*panel).getToggleState(), isHelperModeEnabled());
+
+    // Closing hides it and repaints the whole face.
+    panel->setVisible (true);
+    window.repaints.clear();
+    ASSERT_TRUE (panel->onClose);
+    panel->onClose();
+    EXPECT_FALSE (panel->isVisible());
+    EXPECT_NE (std::find (window.repaints.begin(), window.repaints.end(), wholeFace), window.repaints.end());
+
+    // Its switch stores the helper mode in the settings file.
+    ASSERT_TRUE (panel->onHelperModeChanged);
+    const bool before = isHelperModeEnabled();
+    panel->onHelperModeChanged (! before);
+    EXPECT_EQ (isHelperModeEnabled(), ! before);
+    EXPECT_TRUE (config.settingsFile().loadFileAsString().contains (before ? "helperMode=\"0\"" : "helperMode=\"1\""));
+    storeHelperMode (before);
 }
 
 TEST_F (FaceTick, SnapshotClampsAndRoundsHalvesAwayFromZero)
@@ -382,8 +410,8 @@ TEST_F (FaceTick, UpdateBroadcastRepaintsTheWholeFaceAndMovesTheHelperArea)
     processor.updateChecker->sendSynchronousChangeMessage();
     EXPECT_EQ (window.repaints, Rects { wholeFace }) << "also when nothing changed";
 
-    UpdateCheckerTestAccess::publish (*processor.updateChecker, UpdateStatus::updateAvailable, "1.3.0",
-                                      "https://example.invalid/orvel/1.3.0");
+    UpdateCheckerTestAccess::publish (*processor.updateChecker,
+                                      { UpdateStatus::updateAvailable, "1.3.0", "https://example.invalid/orvel/1.3.0" });
     window.repaints.clear();
     processor.updateChecker->sendSynchronousChangeMessage();
     EXPECT_EQ (window.repaints, Rects { wholeFace });

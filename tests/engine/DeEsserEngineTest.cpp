@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 
 using namespace enginetest;
@@ -81,6 +83,27 @@ TEST (DeEsserEngine, PrepareSizesEverythingForTheRate)
     }
 }
 
+namespace
+{
+// |H| of a section's coefficients at f (Hz).
+template <typename Section>
+double magnitudeAt (const Section& b, double f, double rate)
+{
+    const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * f / rate), z2 = z1 * z1;
+    return std::abs ((b.b0 + b.b1 * z1 + b.b2 * z2) / (1.0 + b.a1 * z1 + b.a2 * z2));
+}
+
+template <typename A, typename B>
+void expectSameCoefficients (const A& a, const B& b)
+{
+    EXPECT_NEAR (a.b0, b.b0, 1e-14);
+    EXPECT_NEAR (a.b1, b.b1, 1e-14);
+    EXPECT_NEAR (a.b2, b.b2, 1e-14);
+    EXPECT_NEAR (a.a1, b.a1, 1e-14);
+    EXPECT_NEAR (a.a2, b.a2, 1e-14);
+}
+}
+
 TEST (DeEsserEngine, PeakingSections)
 {
     DeEsserEngine e (getDeEsserConfig());
@@ -105,6 +128,56 @@ TEST (DeEsserEngine, PeakingSections)
     const double k = std::tan (pi * 53.3366 / 48000.0);
     EXPECT_DOUBLE_EQ (e.referenceHighPass.b0, 1.0 / (k + 1.0));
     EXPECT_DOUBLE_EQ (e.referenceHighPass.a1, (k - 1.0) / (k + 1.0));
+}
+
+TEST (DeEsserEngine, PeakingSectionsHaveTheirGainAtTheCentreAndNoneAtTheEnds)
+{
+    struct Case { double rate, hz, gainDb, q; };
+    const Case cases[] = {
+        { 48000, 1000, 6, 1.4 }, { 48000, 362.322, -3.30067, 0.385352 }, { 44100, 1133.7, -0.792053, 2.97785 },
+        { 96000, 8000, 12, 0.5 }, { 192000, 250, -18, 4 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.hz);
+        DeEsserEngine e (getDeEsserConfig());
+        e.prepare (c.rate, 1);
+        const auto b = e.makePeakingBiquad (c.hz, c.gainDb, c.q);
+        EXPECT_NEAR (20.0 * std::log10 (magnitudeAt (b, c.hz, c.rate)), c.gainDb, 1e-9);
+        EXPECT_NEAR (magnitudeAt (b, 0.0, c.rate), 1.0, 1e-12);
+        EXPECT_NEAR (magnitudeAt (b, c.rate / 2, c.rate), 1.0, 1e-9);
+        expectSameCoefficients (b, ReferenceModel::peakingSection (c.rate, c.hz, c.gainDb, c.q));
+    }
+}
+
+TEST (DeEsserEngine, DesignedFiltersEqualThePlainFormulas)
+{
+    DeEsserEngine e (getDeEsserConfig());
+    ReferenceModel model;
+    for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        e.prepare (rate, 1);
+        model.prepare (rate, 1);
+        expectSameCoefficients (e.referenceHighPass, model.highPassSection());
+        expectSameCoefficients (e.referencePeak1, model.peak1Section());
+        expectSameCoefficients (e.referencePeak2, model.peak2Section());
+        // Below, at and between the split shapes' corners, and beyond the last.
+        for (const double frequency : { 0.0, 0.3, 0.4672, 0.6566, 0.8, 1.0 })
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, frequency " + std::to_string (frequency));
+            EngineSettings s;
+            s.frequency = frequency;
+            e.setSettings (s);
+            model.setSettings (s);
+            ASSERT_EQ ((int) model.bandTaps().size(), e.firLength);
+            for (int i = 0; i < e.firLength; ++i)
+            {
+                ASSERT_NEAR (e.bandFir[(size_t) i], model.bandTaps()[(size_t) i], 1e-12) << i;
+                ASSERT_NEAR (e.splitFir[(size_t) i], model.splitTaps()[(size_t) i], 1e-12) << i;
+                ASSERT_NEAR (e.referenceFir[(size_t) i], model.referenceTaps()[(size_t) i], 1e-12) << i;
+            }
+        }
+    }
 }
 
 TEST (DeEsserEngine, DesignedFiltersHaveTheirMagnitudesAtDc)
@@ -303,10 +376,16 @@ TEST (GainComputer, BlendIsExactlyThePlainBlendMadeNonDecreasing)
     {
         DeEsserEngine e (config);
         e.settings.response = response;
+        ReferenceModel model (config);
+        EngineSettings s;
+        s.response = response;
+        model.setSettings (s);
         for (int i = -100; i <= 2100; ++i)
         {
             e.setReductionCurve (i * 0.01);
-            ASSERT_EQ (e.activeTable, plainBlendedTable (e, i * 0.01)) << "profile " << response << " at " << i * 0.01;
+            const auto plain = model.blendedTable (i * 0.01);
+            ASSERT_TRUE (std::equal (plain.begin(), plain.end(), e.activeTable.begin()))
+                << "profile " << response << " at " << i * 0.01;
         }
     }
 }

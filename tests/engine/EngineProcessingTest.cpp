@@ -2,6 +2,7 @@
 // the lookahead gain, non-finite input and a synthetic sibilant voice.
 #include "DeEsserEngine.h"
 #include "EngineTestSignals.h"
+#include "ReferenceModel.h"
 
 #include <gtest/gtest.h>
 
@@ -397,6 +398,92 @@ TEST (EngineProcessing, NonFiniteInputEntersAsSilence)
         }
         EXPECT_TRUE (std::isfinite (a->minGainDb));
         EXPECT_TRUE (std::isfinite (a->channels[0].smoothedExcess));
+    }
+}
+
+TEST (EngineProcessing, DetectorRecoversFromHugeFiniteInput)
+{
+    // A voice whose bursts start every 350 ms, interrupted 250 ms in by a single sample at the
+    // largest single-precision value or by 10 ms at 1e160. The detector then forgets the loudest
+    // level it measures (+80 dBFS) within about 30 reference release times (ln (1e8 / 1e-5)),
+    // and every burst that starts after that is reduced within 50 ms of its start again, as
+    // the bursts before were.
+    const double rate = 48000.0, period = 0.35, hugeAt = 0.25;
+    const int blockSize = 48;  // 1 ms, the meter's resolution here
+    struct Input { const char* name; void (*apply) (std::vector<double>&, size_t at); };
+    const Input inputs[] = {
+        { "one sample at 3.4e38", [] (std::vector<double>& x, size_t at) { x[at] = 3.4e38; } },
+        { "10 ms at 1e160", [] (std::vector<double>& x, size_t at)
+          {
+              for (size_t t = at; t < at + 480; ++t)
+                  x[t] = t % 2 ? -1e160 : 1e160;
+          } },
+    };
+    for (int response = 0; response < 3; ++response)
+        for (const auto& input : inputs)
+        {
+            SCOPED_TRACE (std::string (input.name) + ", response " + std::to_string (response));
+            const double recovery = 30.0 * 0.001 * getDeEsserConfig().profiles[(size_t) response].referenceReleaseMs;
+            auto voice = sibilantVoice (rate, hugeAt + recovery + 1.0);
+            input.apply (voice, (size_t) (hugeAt * rate));
+            auto s = settingsFor (Mode { false, false, false }, 10.0);
+            s.response = response;
+            auto e = makeEngine (rate, 1, s);
+
+            std::vector<double> gainDb, out ((size_t) blockSize);
+            for (size_t start = 0; start + blockSize <= voice.size(); start += blockSize)
+            {
+                const double* in = voice.data() + start;
+                double* o = out.data();
+                e->process (&in, &o, blockSize);
+                gainDb.push_back (e->minGainDb);
+                e->minGainDb = 0.0;
+                for (const double v : out)
+                    ASSERT_TRUE (std::isfinite (v));
+            }
+            int checked = 0;
+            for (double burst = 0.0; burst + 0.05 < voice.size() / rate; burst += period)
+            {
+                if (burst > hugeAt - period && burst < hugeAt + recovery)
+                    continue;
+                const auto first = (size_t) std::lround (burst * 1000.0);
+                const auto lowest = *std::min_element (gainDb.begin() + (long) first, gainDb.begin() + (long) first + 50);
+                EXPECT_LT (lowest, -3.0) << "burst at " << burst << " s";
+                ++checked;
+            }
+            EXPECT_GE (checked, 3);
+        }
+}
+
+TEST (EngineProcessing, NoSignalUpTo60DbfsReachesTheSideChainLimits)
+{
+    // The largest output of a filter for inputs within +-1000 is 1000 times the sum of its taps'
+    // magnitudes: for the band filter at every frequency, and for the reference path (its
+    // sections' impulse response, then its filter).
+    const auto sumOfMagnitudes = [] (const std::vector<double>& h)
+    {
+        double sum = 0.0;
+        for (const double v : h)
+            sum += std::abs (v);
+        return sum;
+    };
+    for (const double rate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 })
+    {
+        ReferenceModel model;
+        model.prepare (rate, 1);
+        auto highPass = model.highPassSection(), peak1 = model.peak1Section(), peak2 = model.peak2Section();
+        std::vector<double> sections ((size_t) rate);  // a second: the sections have long decayed
+        for (size_t t = 0; t < sections.size(); ++t)
+            sections[t] = peak2.process (peak1.process (highPass.process (t == 0 ? 1.0 : 0.0)));
+        EXPECT_LT (1000.0 * sumOfMagnitudes (sections) * sumOfMagnitudes (model.referenceTaps()),
+                   ReferenceModel::sideChainLimit) << rate;
+        for (int i = 0; i <= 50; ++i)
+        {
+            EngineSettings s;
+            s.frequency = i / 50.0;
+            model.setSettings (s);
+            EXPECT_LT (1000.0 * sumOfMagnitudes (model.bandTaps()), ReferenceModel::sideChainLimit) << rate;
+        }
     }
 }
 

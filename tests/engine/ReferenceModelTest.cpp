@@ -13,7 +13,7 @@ using namespace enginetest;
 
 namespace
 {
-constexpr double tolerance = 1e-9;  // on signals of about unit level
+constexpr double tolerance = 1e-9;  // on signals of unit level; scaled by outputScale
 
 struct Step
 {
@@ -75,8 +75,9 @@ const Scenario scenarios[] = {
       { split (0, true), lookahead (0, true), oversampling (0, true) }, 10.6, 0, 400 },
 };
 
-// Channel c: a sibilant voice of its own at one of four levels (the fourth is silence); the second
-// channel carries a few samples that are not finite.
+// Channel c: a sibilant voice of its own at one of four levels (the fourth is silence); the first
+// channel carries a single sample at the largest single-precision value and a burst at 1e160,
+// which the side chain measures at its limit, the second a few samples that are not finite.
 Channels testSignal (double rate, int channels, double seconds)
 {
     constexpr double levels[] = { 1.0, 0.7, 1.4, 0.0 };
@@ -86,6 +87,12 @@ Channels testSignal (double rate, int channels, double seconds)
         auto x = sibilantVoice (rate, seconds, (unsigned) c + 1);
         for (auto& v : x)
             v *= levels[c % 4];
+        if (c == 0)
+        {
+            x[x.size() * 2 / 5] = 3.4e38;
+            for (size_t t = x.size() * 7 / 10; t < x.size() * 7 / 10 + 48; ++t)
+                x[t] = t % 2 ? 1e160 : -1e160;
+        }
         if (c == 1)
         {
             x[x.size() / 5] = std::numeric_limits<double>::quiet_NaN();
@@ -96,12 +103,27 @@ Channels testSignal (double rate, int channels, double seconds)
     return in;
 }
 
+// The largest input magnitude (at least 1) that output t can depend on: rounding differences
+// between the engine and the model grow with it.
+std::vector<double> outputScale (const std::vector<double>& x)
+{
+    constexpr size_t reach = 4096;  // more than N + L + 131 at every rate tested
+    std::vector<double> scale (x.size(), 1.0);
+    for (size_t t = 0; t < x.size(); ++t)
+        if (std::isfinite (x[t]) && std::abs (x[t]) > 1.0)
+            for (size_t u = t; u < std::min (x.size(), t + reach); ++u)
+                scale[u] = std::max (scale[u], std::abs (x[t]));
+    return scale;
+}
+
 void compare (const Scenario& sc)
 {
     SCOPED_TRACE (sc.name);
     const auto in = testSignal (sc.rate, sc.channels, sc.seconds);
     const int total = (int) in[0].size();
-    Channels engineOut (in.size(), std::vector<double> ((size_t) total)), modelOut = engineOut;
+    Channels engineOut (in.size(), std::vector<double> ((size_t) total)), modelOut = engineOut, scale;
+    for (const auto& x : in)
+        scale.push_back (outputScale (x));
 
     // The engine has run at another rate, channel count and settings before; its prepare must
     // leave nothing of that behind. The model is fresh.
@@ -158,11 +180,12 @@ void compare (const Scenario& sc)
 
         for (size_t c = 0; c < in.size(); ++c)
             for (int t = start; t < start + count; ++t)
-                ASSERT_LE (std::abs (engineOut[c][(size_t) t] - modelOut[c][(size_t) t]), tolerance)
+                ASSERT_LE (std::abs (engineOut[c][(size_t) t] - modelOut[c][(size_t) t]),
+                           tolerance * scale[c][(size_t) t])
                     << "channel " << c << " sample " << t << ": engine " << engineOut[c][(size_t) t]
                     << ", model " << modelOut[c][(size_t) t];
-        ASSERT_NEAR (engine.minGainDb, model.engine.minGainDb, tolerance) << "block at sample " << start;
-        engine.minGainDb = model.engine.minGainDb = 0.0;
+        ASSERT_NEAR (engine.minGainDb, model.minGainDb, tolerance) << "block at sample " << start;
+        engine.minGainDb = model.minGainDb = 0.0;
         start += count;
     }
 }

@@ -1,4 +1,8 @@
+#include "HostileXml.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,23 @@ protected:
     {
         juce::MemoryBlock component;
         juce::AudioProcessor::copyXmlToBinary (orvelState, component);
+        return hostStateWithComponent (component);
+    }
+
+    // A host state whose component part is the processor's block around any text: "VC2!", the
+    // text's length, the text and a zero byte.
+    static juce::MemoryBlock hostStateWithText (const std::string& text)
+    {
+        juce::MemoryOutputStream component;
+        component.write ("VC2!", 4);
+        component.writeInt ((int) text.size());
+        component.write (text.data(), text.size());
+        component.writeByte (0);
+        return hostStateWithComponent (component.getMemoryBlock());
+    }
+
+    static juce::MemoryBlock hostStateWithComponent (const juce::MemoryBlock& component)
+    {
         juce::XmlElement head ("VST3PluginState");
         head.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
         juce::MemoryBlock state;
@@ -120,6 +141,33 @@ TEST_F (Vst3Host, FindsTheBundleWithItsIdentity)
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
     EXPECT_EQ (plugin->getName(), "orvel");
+}
+
+// The VST3 client publishes a program list for the one program; validators and hosts want it named.
+TEST_F (Vst3Host, NamesItsOneProgram)
+{
+    ASSERT_NE (plugin, nullptr);
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    auto* component = visitor.component;
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)),
+               Steinberg::kResultOk);
+
+    Steinberg::Vst::ProgramListInfo list {};
+    Steinberg::Vst::String128 name {};
+    EXPECT_EQ (units->getProgramListCount(), 1);
+    EXPECT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
+    EXPECT_EQ (list.programCount, 1);
+    EXPECT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultTrue);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
+    units->release();
 }
 
 TEST_F (Vst3Host, ShowsElevenParametersWithTheirDefaultTexts)
@@ -179,6 +227,34 @@ TEST_F (Vst3Host, PassesTheVoiceAndReducesSibilants)
     // The host's bypass gives the dry signal back.
     plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
     EXPECT_NEAR (levelDb (run (*plugin, sine (7000.0, 48000)), 24000), inputDb, 0.1);
+}
+
+// Documents that would overflow the framework parser's stack (and kill the host with it) are
+// refused: the state stays as it was and the instance goes on working.
+TEST_F (Vst3Host, HostileStatesChangeNothing)
+{
+    ASSERT_NE (plugin, nullptr);
+    parameter (*plugin, "Reduction")->setValueNotifyingHost (0.5f); // 10 dB
+    const auto stateText = [this]
+    {
+        juce::MemoryBlock m;
+        plugin->getStateInformation (m);
+        const auto state = orvelStateOf (m);
+        return state != nullptr ? state->toString() : juce::String();
+    };
+    const auto before = stateText();
+    ASSERT_TRUE (before.contains ("orvelState"));
+
+    for (const auto& [name, text] : hostileXml::all ("orvelState", 300000))
+    {
+        SCOPED_TRACE (name);
+        const auto state = hostStateWithText (text);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (stateText(), before);
+    }
+
+    const double inputDb = 20.0 * std::log10 (0.3 / std::sqrt (2.0));
+    EXPECT_LT (levelDb (run (*plugin, sine (7000.0, 48000)), 24000), inputDb - 3.0);
 }
 
 TEST_F (Vst3Host, StateRoundTripsIntoAFreshInstance)

@@ -7,6 +7,7 @@
 #include <new>
 #include <pthread.h>
 #include <semaphore.h>
+#include <unistd.h>
 
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
@@ -19,6 +20,7 @@ namespace
 thread_local bool counting = false;
 std::atomic<int> allocations { 0 };
 std::atomic<int> locks { 0 };
+std::atomic<int> writes { 0 };
 
 void noteAllocation()
 {
@@ -43,6 +45,7 @@ CountingScope::CountingScope() { counting = true; }
 CountingScope::~CountingScope() { counting = false; }
 int countedAllocations() { return allocations.load(); }
 int countedLocks() { return locks.load(); }
+int countedWrites() { return writes.load(); }
 
 extern "C"
 {
@@ -113,6 +116,14 @@ int sem_wait (sem_t* semaphore)
     noteLock();
     static const auto real = next<int (*) (sem_t*)> ("sem_wait");
     return real (semaphore);
+}
+
+ssize_t write (int fd, const void* data, size_t size)
+{
+    if (counting)
+        ++writes;
+    static const auto real = next<ssize_t (*) (int, const void*, size_t)> ("write");
+    return real (fd, data, size);
 }
 }
 

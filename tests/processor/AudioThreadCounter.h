@@ -1,8 +1,8 @@
 #pragma once
 
-// Counts heap allocations and lock or wait calls made on the current thread while a
-// CountingScope is alive. The test program replaces operator new, malloc and friends, and the
-// pthread lock and wait calls, so the framework's allocations and locks are seen as well.
+// Counts heap allocations, lock or wait calls and writes to file descriptors made on the current
+// thread while a CountingScope is alive. The test program replaces operator new, malloc and
+// friends, the pthread lock and wait calls and write(), so the framework's are seen as well.
 struct CountingScope
 {
     CountingScope();
@@ -11,3 +11,4 @@ struct CountingScope
 
 int countedAllocations();
 int countedLocks();
+int countedWrites();

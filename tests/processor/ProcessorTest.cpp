@@ -61,7 +61,7 @@ TEST_F (ProcessorObject, IdentityAndPrograms)
     processor->changeProgramName (0, "renamed");
     EXPECT_EQ (processor->getNumPrograms(), 1);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_EQ (processor->getProgramName (0), "");
+    EXPECT_EQ (processor->getProgramName (0), "Default");
 
     // The history tracks nine parameters, not "os" and not "bypass".
     ASSERT_EQ (processor->settingsHistory->parameters.size(), 9u);
@@ -133,7 +133,7 @@ TEST_F (ProcessorObject, LatencyChangeIsReportedOnceFromTheMessageThread)
     EXPECT_EQ (listener.reports, 0);
     EXPECT_EQ (processor->getLatencySamples(), 35);
 
-    processor->handleUpdateNowIfNeeded();
+    processor->timerCallback(); // the message thread's next tick
     EXPECT_EQ (listener.reports, 1);
     EXPECT_TRUE (listener.allOnMessageThread);
     EXPECT_EQ (processor->getLatencySamples(), 179);
@@ -141,15 +141,15 @@ TEST_F (ProcessorObject, LatencyChangeIsReportedOnceFromTheMessageThread)
     // Off and on again before the update runs: the final latency is the reported one.
     set (id::hq, 0.0f);
     set (id::hq, 1.0f);
-    processor->handleUpdateNowIfNeeded();
+    processor->timerCallback(); // the message thread's next tick
     EXPECT_EQ (listener.reports, 1);
 
     // Other parameters never touch the latency.
     set (id::reduction, 12.0f);
-    EXPECT_FALSE (processor->isUpdatePending());
+    EXPECT_FALSE (processor->latencyUpdatePending.load());
 
     set (id::os, 1.0f);
-    processor->handleUpdateNowIfNeeded();
+    processor->timerCallback(); // the message thread's next tick
     EXPECT_EQ (listener.reports, 2);
     EXPECT_EQ (processor->getLatencySamples(), 244);
     processor->removeListener (&listener);
@@ -161,7 +161,7 @@ TEST_F (ProcessorObject, OversamplingHasNoEffectAt96kHz)
     LatencyListener listener;
     processor->addListener (&listener);
     set (id::os, 1.0f);
-    processor->handleUpdateNowIfNeeded();
+    processor->timerCallback(); // the message thread's next tick
     EXPECT_EQ (listener.reports, 0);
     EXPECT_EQ (processor->getLatencySamples(), 70);
     processor->removeListener (&listener);

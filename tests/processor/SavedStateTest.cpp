@@ -1,7 +1,10 @@
+#include "HostileXml.h"
 #include "ProcessorFixture.h"
+#include "UntrustedXml.h"
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 namespace
 {
@@ -175,6 +178,11 @@ TEST_F (SavedState, UnusableBlocksChangeNothing)
         { "foreign root", blockOf ("<otherState><PARAM id=\"reduction\" value=\"3\"/></otherState>") },
         { "nested too deep", blockOf (deep) },
         { "multi-byte character cut at the end", blockWith (100, "<orvelState a=\"\xe2\x82", false) },
+        { "document type declaration", blockOf ("<!DOCTYPE orvelState><orvelState><PARAM id=\"reduction\" value=\"3\"/></orvelState>") },
+        { "external entity", blockOf ("<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/hostname\">]><orvelState uiScale=\"&e;\"/>") },
+        { "undeclared entity", blockOf ("<orvelState uiScale=\"&e;\"><PARAM id=\"reduction\" value=\"3\"/></orvelState>") },
+        { "nesting behind a stray quote", blockOf (hostileXml::nestingBehindStrayQuote ("orvelState")) },
+        { "self-referencing entity", blockOf (hostileXml::selfReferencingEntity ("orvelState")) },
     };
 
     const auto before = observe();
@@ -295,6 +303,38 @@ TEST_F (SavedState, UsableBlocks)
     }
 }
 
+// A legacy state that lacks entries, holds one without a value and one that is not a number: the
+// next save carries one entry with a value for every parameter.
+TEST_F (SavedState, EveryParameterIsSavedWithItsValue)
+{
+    set (id::wet, 4.0f);
+    load (blockOf ("<TessivaneState><PARAM id=\"reduction\" value=\"3\"/><PARAM id=\"bypass\"/>"
+                   "<PARAM id=\"speed\" value=\"inf\"/></TessivaneState>"));
+
+    const auto xml = savedXml();
+    ASSERT_NE (xml, nullptr);
+    const std::pair<const char*, double> expected[] = {
+        { id::reduction, 3.0 },  { id::freq, 0.467199981212616 }, { id::wet, 4.0 },      { id::split, 0.0 },
+        { id::listenMode, 2.0 }, { id::listenType, 0.0 },         { id::response, 1.0 }, { id::speed, 2.0 },
+        { id::hq, 0.0 },         { id::os, 0.0 },                 { id::bypass, 0.0 },
+    };
+    for (const auto& [paramId, value] : expected)
+    {
+        SCOPED_TRACE (paramId);
+        int entries = 0;
+        for (const auto* entry : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            if (entry->getStringAttribute ("id") != paramId)
+                continue;
+            ++entries;
+            ASSERT_TRUE (entry->hasAttribute ("value"));
+            EXPECT_NEAR (entry->getDoubleAttribute ("value"), value, 1e-9);
+        }
+        EXPECT_EQ (entries, 1);
+    }
+    EXPECT_EQ (xml->getNumChildElements(), 12);
+}
+
 TEST_F (SavedState, ScaleStaysWithAnEditor)
 {
     processor->editorOwnsScale = true;
@@ -319,7 +359,7 @@ TEST_F (SavedState, LoadDropsAPendingRecording)
     EXPECT_EQ (h.slots[0].snapshots.size(), 1u);
 }
 
-// Random and mutated blocks, bounded in time. A block the unwrap rules refuse changes nothing;
+// Random and mutated blocks, hostile documents spliced in among them, bounded in time. A block the unwrap rules refuse changes nothing;
 // an accepted one leaves every parameter, the scale and both slots inside their ranges.
 TEST_F (SavedState, FuzzedBlocks)
 {
@@ -343,16 +383,28 @@ TEST_F (SavedState, FuzzedBlocks)
             return false;
         juce::MemoryBlock text (static_cast<const char*> (b.getData()) + 8, (size_t) std::min (n, (int) b.getSize() - 8));
         text.append ("\0\0\0\0", 4);
-        const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (text.getData()),
-                                                                 (int) text.getSize() - 4));
+        // The framework's parser would overflow its stack on the crafted documents: parse behind the guard.
+        const auto xml = parseUntrustedXml (juce::String::fromUTF8 (static_cast<const char*> (text.getData()),
+                                                                    (int) text.getSize() - 4));
         return xml != nullptr
                && (xml->getTagName().equalsIgnoreCase ("orvelState") || xml->getTagName().equalsIgnoreCase ("TessivaneState"));
+    };
+
+    // Whole hostile documents and hostile pieces to splice into a state.
+    const juce::String crafted[] = {
+        hostileXml::nestingBehindStrayQuote ("orvelState"),
+        hostileXml::selfReferencingEntity ("orvelState"),
+        juce::String ("<a\">") + hostileXml::deepNesting ("b", 300000),
+        "<!DOCTYPE r [<!ENTITY e \"x&e;\">]>",
+        "<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/hostname\">]>",
+        "&e;",
+        "\"",
     };
 
     auto mutate = [&] (juce::MemoryBlock b)
     {
         auto* bytes = static_cast<unsigned char*> (b.getData());
-        switch (random.nextInt (6))
+        switch (random.nextInt (7))
         {
             case 0: // flip bytes
                 for (int k = random.nextInt (4) + 1; --k >= 0;)
@@ -380,6 +432,13 @@ TEST_F (SavedState, FuzzedBlocks)
                 auto text = juce::String::fromUTF8 ((const char*) bytes + 8, (int) b.getSize() - 9);
                 text = text.replace ("<AB ", "<AB reduction=\"-1e30\" speed=\"nan\" hq=\"9\" freq=\"x\" ");
                 b = blockOf (text.replace ("on=\"A\"", random.nextBool() ? "on=\"B\"" : "on=\"A\""));
+                break;
+            }
+            case 5: // a crafted hostile document or piece spliced in anywhere
+            {
+                const auto text = juce::String::fromUTF8 ((const char*) bytes + 8, (int) b.getSize() - 9);
+                const int at = random.nextInt (text.length() + 1);
+                b = blockOf (text.substring (0, at) + crafted[random.nextInt ((int) std::size (crafted))] + text.substring (at));
                 break;
             }
             default: // random bytes behind a valid header

@@ -1,3 +1,4 @@
+#include "HostileXml.h"
 #include "SettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -59,25 +62,52 @@ TEST_F (SettingsFileTest, LocationFollowsTheConfigFolder)
     unsetenv ("XDG_CONFIG_HOME");
     EXPECT_EQ (getLocalAppDataFolder(), configFolder.getChildFile (".config"));
 
+    // Without HOME, the home folder the password database gives, as the framework finds it.
+    const passwd* user = getpwuid (getuid());
+    ASSERT_NE (user, nullptr);
     unsetenv ("HOME");
-    EXPECT_EQ (getLocalAppDataFolder().getFullPathName(), juce::String());
+    EXPECT_EQ (getLocalAppDataFolder(), juce::File (user->pw_dir).getChildFile (".config"));
+    setenv ("HOME", "relative/home", 1);
+    EXPECT_EQ (getLocalAppDataFolder(), juce::File (user->pw_dir).getChildFile (".config"));
+}
+
+// Runs the check in a child process as a user that has no entry in the password database, with
+// neither HOME nor XDG_CONFIG_HOME set; true when it holds there. Needs root to switch users.
+bool holdsWithoutAnyHomeFolder (bool (*check)())
+{
+    uid_t stranger = 54321;
+    while (getpwuid (stranger) != nullptr)
+        ++stranger;
+
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        unsetenv ("XDG_CONFIG_HOME");
+        unsetenv ("HOME");
+        _exit (setgid (stranger) == 0 && setuid (stranger) == 0 && check() ? 0 : 1);
+    }
+
+    int status = -1;
+    return pid > 0 && waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
 TEST_F (SettingsFileTest, WithoutAConfigFolderNothingIsReadOrWritten)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as a user without a home folder";
+
     // The framework would take the child of an empty path as a folder in the file system's root.
-    const auto rootFile = juce::File ("/").getChildFile ("orvel/Settings.xml");
-    const bool rootFileExisted = rootFile.existsAsFile();
-    unsetenv ("XDG_CONFIG_HOME");
-    unsetenv ("HOME");
+    EXPECT_TRUE (holdsWithoutAnyHomeFolder ([]
+    {
+        const auto rootFile = juce::File ("/").getChildFile ("orvel/Settings.xml");
+        const bool rootFileExisted = rootFile.existsAsFile();
+        const bool noFile = getSettingsFile() == juce::File();
+        storeUiScale (1.5f);
+        storeHelperMode (false);
 
-    EXPECT_EQ (getSettingsFile(), juce::File());
-    storeUiScale (1.5f);
-    storeHelperMode (false);
-
-    EXPECT_EQ (rootFile.existsAsFile(), rootFileExisted);
-    EXPECT_EQ (loadUiScale(), 1.0f);
-    EXPECT_FALSE (isHelperModeEnabled());  // the choice still holds in memory
+        return noFile && rootFile.existsAsFile() == rootFileExisted && loadUiScale() == 1.0f
+               && ! isHelperModeEnabled(); // the choice still holds in memory
+    }));
 }
 
 TEST_F (SettingsFileTest, ClampsTheScale)
@@ -131,6 +161,33 @@ TEST_F (SettingsFileTest, ReadsScaleAndHelperMode)
         helperModeCache = -1;
         EXPECT_FLOAT_EQ (loadUiScale(), reading.scale);
         EXPECT_EQ (isHelperModeEnabled(), reading.helperMode);
+    }
+}
+
+// Files that would crash the framework's parser, reach outside the file or are far too long read
+// as no settings, and reading leaves them as they are.
+TEST_F (SettingsFileTest, HostileFilesReadAsNoSettings)
+{
+    const auto elsewhere = configFolder.getChildFile ("scale.txt");
+    ASSERT_TRUE (elsewhere.replaceWithText ("1.5"));
+
+    auto cases = hostileXml::all ("orvelSettings", 200000);
+    cases.emplace_back ("external entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + elsewhere.getFullPathName().toStdString()
+                                               + "\">]><orvelSettings uiScale=\"&e;\" helperMode=\"0\"/>");
+    cases.emplace_back ("document type declaration",
+                        "<!DOCTYPE orvelSettings><orvelSettings uiScale=\"1.5\" helperMode=\"0\"/>");
+    cases.emplace_back ("longer than a settings file",
+                        "<orvelSettings uiScale=\"1.5\" helperMode=\"0\"/>" + std::string (1 << 20, ' '));
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        writeSettings (juce::String (text));
+        helperModeCache = -1;
+
+        EXPECT_FLOAT_EQ (loadUiScale(), 1.0f);
+        EXPECT_TRUE (isHelperModeEnabled());
+        EXPECT_EQ (getSettingsFile().getSize(), (juce::int64) text.size());
     }
 }
 
@@ -203,6 +260,52 @@ TEST_F (SettingsFileTest, ScaleWritesOnlyWhenItChanges)
     writeSettings ("<other keep=\"no\"/>");
     storeUiScale (1.5f);
     EXPECT_EQ (settingsText(), juce::String (header) + "<orvelSettings uiScale=\"1.5000\"/>\r\n");
+}
+
+// A settings file that is a symbolic link stays one: the writers write through to the file it
+// names (following a chain of links; a missing target is created), the readers read it.
+TEST_F (SettingsFileTest, WritesThroughASymbolicLink)
+{
+    const auto elsewhere = configFolder.getChildFile ("elsewhere");
+    const auto target = elsewhere.getChildFile ("Settings.xml");
+    const auto chained = configFolder.getChildFile ("chained.xml");
+    struct Case
+    {
+        const char* name;
+        juce::String linkText; // what the link at the settings file's place holds
+        bool targetExists;
+    };
+    const Case cases[] = {
+        { "absolute link", target.getFullPathName(), true },
+        { "relative link", "../elsewhere/Settings.xml", true },
+        { "chain of links", chained.getFullPathName(), true },
+        { "link to a missing file", target.getFullPathName(), false },
+    };
+    ASSERT_TRUE (getSettingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(), chained.getFullPathName().toRawUTF8()), 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        target.deleteFile();
+        if (c.targetExists)
+        {
+            ASSERT_TRUE (target.replaceWithText ("<orvelSettings helperMode=\"0\"/>"));
+        }
+        getSettingsFile().deleteFile();
+        ASSERT_EQ (symlink (c.linkText.toRawUTF8(), getSettingsFile().getFullPathName().toRawUTF8()), 0);
+
+        storeUiScale (1.5f);
+        storeHelperMode (true);
+
+        EXPECT_TRUE (getSettingsFile().isSymbolicLink());
+        EXPECT_EQ (target.loadFileAsString(),
+                   juce::String (header) + "<orvelSettings " + (c.targetExists ? "helperMode=\"1\" uiScale=\"1.5000\""
+                                                                               : "uiScale=\"1.5000\" helperMode=\"1\"")
+                       + "/>\r\n");
+        EXPECT_FLOAT_EQ (loadUiScale(), 1.5f);
+    }
 }
 
 TEST_F (SettingsFileTest, UnwritableFolderKeepsTheOldFileAndTheValueInMemory)

@@ -1,171 +1,185 @@
+// The standalone application as a user meets it: it starts in a home of its own, shows a painted
+// window, quits when its window is closed and saves its state on the way out.
+
+#include "HostileXml.h"
+#include "StandaloneSession.h"
+
 #include <gtest/gtest.h>
 
-// After gtest: Xlib defines macros such as None and Bool.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <cctype>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using standalone::StandaloneSession;
 
-long windowPid (Display* display, Window window)
+// The defaults of the eleven parameters, as saved: plain values, a choice as its index, a switch
+// as 0 or 1.
+const std::map<std::string, double> defaultParameters {
+    { "reduction", 0.0 }, { "freq", 0.4672 }, { "wet", 10.0 }, { "split", 0.0 }, { "listenMode", 2.0 },
+    { "listenType", 0.0 }, { "response", 1.0 }, { "speed", 2.0 }, { "hq", 0.0 }, { "os", 0.0 }, { "bypass", 0.0 },
+};
+
+void expectParameters (const standalone::SavedState& state, const std::map<std::string, double>& expected)
 {
-    const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", True);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-
-    if (pidAtom != None
-        && XGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining,
-                               &data)
-               == Success
-        && data != nullptr)
+    EXPECT_EQ (state.parameters.size(), expected.size());
+    for (const auto& [id, value] : expected)
     {
-        if (items == 1 && format == 32)
-            pid = *reinterpret_cast<long*> (data);
-        XFree (data);
+        const auto found = state.parameters.find (id);
+        ASSERT_NE (found, state.parameters.end()) << id << " is not saved";
+        EXPECT_NEAR (found->second, value, 1e-6) << id;
     }
-    return pid;
 }
 
-std::string windowName (Display* display, Window window)
+// Where a test leaves a screenshot to look at.
+std::string screenshotPath (const std::string& name)
 {
-    XTextProperty property {};
-    std::string result;
-    if (XGetWMName (display, window, &property) != 0 && property.value != nullptr)
-    {
-        result.assign (reinterpret_cast<const char*> (property.value), property.nitems);
-        XFree (property.value);
-    }
-    return result;
-}
-
-// The viewable top-level window of the process with the given title, or None.
-Window findWindow (Display* display, pid_t pid, const std::string& title)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = None;
-
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return None;
-
-    for (unsigned int i = 0; i < count && found == None; ++i)
-    {
-        XWindowAttributes attributes;
-        if (windowPid (display, children[i]) == pid && XGetWindowAttributes (display, children[i], &attributes) != 0
-            && attributes.map_state == IsViewable && windowName (display, children[i]) == title)
-            found = children[i];
-    }
-
-    if (children != nullptr)
-        XFree (children);
-    return found;
-}
-
-// Waits for the process to end; -1 on timeout.
-int waitForExit (pid_t pid, Clock::duration timeout)
-{
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until)
-    {
-        int status = 0;
-        if (waitpid (pid, &status, WNOHANG) == pid)
-            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-    return -1;
-}
-
-// Windows of other clients can vanish between listing and asking for their properties; Xlib's
-// default handler would end the test process then and leave the application running.
-int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
-
-TEST (Standalone, ShowsItsWindowAndQuitsWhenAsked)
-{
-    XSetErrorHandler (ignoreXErrors);
-    Display* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr) << "needs a display: run under xvfb-run";
-
-    // The application looks these up only if they exist when it starts; without a window
-    // manager nothing has made them yet.
-    const Atom protocols = XInternAtom (display, "WM_PROTOCOLS", False);
-    const Atom deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
-    XSync (display, False);
-
-    // A home and config folder of the test's own: the application keeps its properties there.
-    char folder[] = "/tmp/orvel-standalone-XXXXXX";
-    ASSERT_NE (mkdtemp (folder), nullptr);
-
-    const pid_t pid = fork();
-    ASSERT_GE (pid, 0);
-    if (pid == 0)
-    {
-        prctl (PR_SET_PDEATHSIG, SIGKILL); // never outlive the test, which would hold ctest's pipes
-        setenv ("HOME", folder, 1);
-        setenv ("XDG_CONFIG_HOME", folder, 1);
-        execl (ORVEL_STANDALONE, ORVEL_STANDALONE, static_cast<char*> (nullptr));
-        _exit (127);
-    }
-
-    Window window = None;
-    const auto until = Clock::now() + std::chrono::seconds (20);
-    while (window == None && Clock::now() < until && waitpid (pid, nullptr, WNOHANG) == 0)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        window = findWindow (display, pid, "orvel");
-    }
-
-    if (window == None)
-    {
-        kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
-        XCloseDisplay (display);
-        FAIL() << "no window titled orvel within 20 s";
-    }
-
-    // What a window manager sends when the user closes the window. The application may still
-    // be replacing its first window while it starts, and a close request to a window on its way
-    // out is lost, so the request is repeated to whichever window shows until the process ends.
-    int status = -1;
-    const auto quitUntil = Clock::now() + std::chrono::seconds (15);
-    while (status == -1 && Clock::now() < quitUntil)
-    {
-        if (window != None)
-        {
-            XEvent event {};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = protocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = (long) deleteWindow;
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent (display, window, False, NoEventMask, &event);
-            XFlush (display);
-        }
-        status = waitForExit (pid, std::chrono::milliseconds (500));
-        window = findWindow (display, pid, "orvel");
-    }
-    if (status == -1)
-    {
-        kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
-    }
-    EXPECT_EQ (status, 0);
-
-    XCloseDisplay (display);
-    std::filesystem::remove_all (folder);
+    std::filesystem::create_directories (ORVEL_SCREENSHOT_DIR);
+    return std::string (ORVEL_SCREENSHOT_DIR) + "/" + name + ".png";
 }
 } // namespace
+
+TEST (Standalone, ShowsAPaintedWindowAndSavesTheDefaultsWhenClosed)
+{
+    StandaloneSession app (ORVEL_STANDALONE);
+    ASSERT_TRUE (app.start()) << app.failure();
+
+    const auto window = app.windowBounds();
+    const auto content = app.contentBounds();
+    EXPECT_GT (window.width, 200);
+    EXPECT_GT (window.height, 100);
+    EXPECT_FALSE (content.isEmpty());
+    EXPECT_GT (content.y, 20) << "below the title bar";
+    EXPECT_LE (content.x + content.width, window.width);
+    EXPECT_LE (content.y + content.height, window.height);
+
+    const auto shot = app.settledScreenshot();
+    EXPECT_FALSE (shot.isUniform()) << "painted";
+    EXPECT_FALSE (shot.isUniform (content)) << "the editor shows something";
+    const auto editor = app.contentScreenshot();
+    EXPECT_EQ (editor.width(), content.width);
+    EXPECT_FALSE (editor.changed (shot.cropped (content), editor.bounds())) << "the editor's part of the window";
+    EXPECT_TRUE (shot.writePng (screenshotPath ("standalone-start")));
+
+    EXPECT_EQ (app.close(), 0);
+    const auto state = app.savedState();
+    ASSERT_TRUE (state.has_value()) << "no readable filterState in " << app.propertiesFile();
+    EXPECT_EQ (state->rootTag, "orvelState");
+    expectParameters (*state, defaultParameters);
+    EXPECT_EQ (state->abSlot.at ("on"), "A");
+}
+
+TEST (Standalone, TakesTheScaleOfTheSettingsFileOnAFirstStart)
+{
+    StandaloneSession app (ORVEL_STANDALONE, { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                                               "<orvelSettings uiScale=\"1.5\" helperMode=\"0\"/>\n",
+                                               std::nullopt });
+    ASSERT_TRUE (app.start()) << app.failure();
+    EXPECT_EQ (app.close(), 0);
+
+    const auto state = app.savedState();
+    ASSERT_TRUE (state.has_value());
+    EXPECT_DOUBLE_EQ (std::stod (state->attributes.at ("uiScale")), 1.5);
+    expectParameters (*state, defaultParameters);
+}
+
+TEST (Standalone, RestoresItsStateOnEveryStart)
+{
+    const std::map<std::string, double> changed {
+        { "reduction", 7.5 }, { "freq", 0.3 }, { "wet", 4.25 }, { "split", 1.0 }, { "listenMode", 0.0 },
+        { "listenType", 1.0 }, { "response", 2.0 }, { "speed", 4.0 }, { "hq", 1.0 }, { "os", 1.0 }, { "bypass", 1.0 },
+    };
+    std::string xml = "<orvelState uiScale=\"0.8\">";
+    for (const auto& [id, value] : changed)
+        xml += "<PARAM id=\"" + id + "\" value=\"" + std::to_string (value) + "\"/>";
+    xml += "<AB on=\"B\"/></orvelState>";
+
+    StandaloneSession app (ORVEL_STANDALONE, { std::nullopt, xml });
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        ASSERT_TRUE (app.start()) << app.failure();
+        EXPECT_EQ (app.close(), 0);
+
+        const auto state = app.savedState();
+        ASSERT_TRUE (state.has_value());
+        expectParameters (*state, changed);
+        EXPECT_DOUBLE_EQ (std::stod (state->attributes.at ("uiScale")), 0.8);
+        EXPECT_EQ (state->abSlot.at ("on"), "B");
+    }
+}
+
+// The window's own Options button, in its title bar whatever the editor, opens a menu: real
+// pointer input reaches the application.
+TEST (Standalone, OptionsButtonOpensItsMenuUnderARealClick)
+{
+    StandaloneSession app (ORVEL_STANDALONE);
+    ASSERT_TRUE (app.start()) << app.failure();
+    ASSERT_EQ (app.driver().windowsOf (app.processId()).size(), 1u);
+
+    const auto window = app.windowBounds();
+    app.driver().click ({ window.x + 38, window.y + 15 });
+
+    std::vector<XWindow> shown;
+    for (int i = 0; i < 50 && shown.size() < 2; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (40));
+        shown = app.driver().windowsOf (app.processId());
+    }
+    ASSERT_EQ (shown.size(), 2u) << "the menu opens as a window of its own";
+    const auto menu = shown[0] == app.window() ? shown[1] : shown[0];
+    const auto menuShot = app.driver().capture (menu);
+    EXPECT_FALSE (menuShot.isUniform()) << "the menu shows its items";
+    EXPECT_TRUE (menuShot.writePng (screenshotPath ("standalone-options-menu")));
+
+    // A click beside the menu dismisses it.
+    app.click ({ app.contentBounds().width - 10, app.contentBounds().height - 10 });
+    for (int i = 0; i < 50 && app.driver().windowsOf (app.processId()).size() > 1; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (40));
+    EXPECT_EQ (app.driver().windowsOf (app.processId()).size(), 1u);
+
+    EXPECT_EQ (app.close(), 0);
+}
+
+TEST (Standalone, ReportsAProgramThatEndsWhileStarting)
+{
+    StandaloneSession app ("/bin/false");
+    EXPECT_FALSE (app.start (std::chrono::seconds (5)));
+    EXPECT_EQ (app.failure(), "the application ended while starting");
+    EXPECT_FALSE (app.isRunning());
+    EXPECT_EQ (app.close(), 1) << "its exit status";
+}
+
+// A settings file that would overflow the framework parser's stack is read as no settings: the
+// application starts at the default scale and quits cleanly.
+class StandaloneWithHostileSettings : public testing::TestWithParam<size_t> {};
+
+TEST_P (StandaloneWithHostileSettings, StartsAndQuits)
+{
+    const auto [name, text] = hostileXml::all ("orvelSettings", 200000)[GetParam()];
+    SCOPED_TRACE (name);
+    StandaloneSession app (ORVEL_STANDALONE, { text, std::nullopt });
+    ASSERT_TRUE (app.start()) << app.failure();
+    EXPECT_EQ (app.close(), 0);
+
+    const auto state = app.savedState();
+    ASSERT_TRUE (state.has_value());
+    EXPECT_DOUBLE_EQ (std::stod (state->attributes.at ("uiScale")), 1.0);
+    expectParameters (*state, defaultParameters);
+}
+
+INSTANTIATE_TEST_SUITE_P (Documents, StandaloneWithHostileSettings,
+                          testing::Range<size_t> (0, hostileXml::all ("orvelSettings", 1).size()),
+                          [] (const testing::TestParamInfo<size_t>& p)
+                          {
+                              const auto documents = hostileXml::all ("orvelSettings", 1);
+                              std::string name;
+                              bool wordStart = true;
+                              for (const char c : documents[p.param].first)
+                              {
+                                  if (std::isalnum ((unsigned char) c))
+                                      name += wordStart ? (char) std::toupper ((unsigned char) c) : c;
+                                  wordStart = ! std::isalnum ((unsigned char) c);
+                              }
+                              return name;
+                          });

@@ -52,7 +52,10 @@ void TestHttpServer::run()
             continue;
 
         if (std::unique_ptr<juce::StreamingSocket> client { listener.waitForNextConnection() })
+        {
+            ++connections;
             serve (*client);
+        }
     }
 }
 
@@ -72,6 +75,9 @@ void TestHttpServer::serve (juce::StreamingSocket& client)
             return;
 
         head.write (buffer, (size_t) n);
+
+        if (! juce::CharacterFunctions::isLetter (static_cast<const char*> (head.getData())[0]))
+            return;
     }
 
     {
@@ -92,6 +98,7 @@ void TestHttpServer::serve (juce::StreamingSocket& client)
     const std::string reply = "HTTP/1.1 " + std::to_string (answer.status) + " Test\r\n"
                               "Content-Type: application/json\r\n"
                               "Content-Length: " + std::to_string (answer.body.size()) + "\r\n"
+                              + (answer.location.empty() ? "" : "Location: " + answer.location + "\r\n") +
                               "Connection: close\r\n\r\n" + answer.body;
     // MSG_NOSIGNAL: a client that hangs up early must not raise SIGPIPE in the test process.
     for (size_t sent = 0; sent < reply.size();)

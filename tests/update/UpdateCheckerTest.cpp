@@ -2,30 +2,11 @@
 #include "TestHttpServer.h"
 #include "TestSigning.h"
 #include "UpdateChecker.h"
+#include "UpdateCheckerTestAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-// The seam the checker grants its tests: a checker over a local server and a settable clock,
-// and its private worker operations.
-struct UpdateCheckerTestAccess
-{
-    static std::shared_ptr<UpdateChecker> make (const juce::String& base, std::function<juce::int64()> clock)
-    {
-        return std::shared_ptr<UpdateChecker> (new UpdateChecker (base, std::move (clock)));
-    }
-
-    static bool workerRunning (const UpdateChecker& checker) { return checker.isThreadRunning(); }
-    static void postTask (UpdateChecker& checker, std::function<void()> task) { checker.postTask (std::move (task)); }
-    static void runCheck (UpdateChecker& checker) { checker.runCheck(); }
-
-    static std::pair<int, juce::var> fetchJson (UpdateChecker& checker, const juce::String& url)
-    {
-        const auto response = checker.fetchJson (url, 8000);
-        return { response.statusCode, response.json };
-    }
-};
 
 namespace
 {
@@ -204,6 +185,58 @@ TEST_F (CheckerTest, FetchReturnsTheStatusAndBodyOfAnErrorAnswer)
     const auto [status, json] = Access::fetchJson (*checker, server.baseUrl() + "/api/version");
     EXPECT_EQ (status, 404);
     EXPECT_EQ (json.getProperty ("error", {}).toString(), "no such page");
+}
+
+TEST (RedirectPolicy, FollowsOnlyToHttpsAddresses)
+{
+    const std::pair<const char*, bool> locations[] = {
+        { "https://updates.example.invalid/api/version", true },
+        { "HTTPS://UPDATES.EXAMPLE.INVALID/api/version", true },
+        { "http://updates.example.invalid/api/version", false },
+        { "//updates.example.invalid/api/version", false },
+        { "/api/version", false },
+        { "api/version", false },
+        { "ftp://updates.example.invalid/version", false },
+        { "file:///etc/passwd", false },
+        { "https://", false },
+        { "https://a b", false },
+        { "", false },
+    };
+
+    for (const auto& [location, followed] : locations)
+        EXPECT_EQ (mayFollowRedirectTo (location), followed) << location;
+}
+
+// The loopback servers speak plain http, so a redirect to an https address of the second server
+// shows up as a connection that begins with a TLS handshake (which then fails); a redirect to
+// an http address must not reach the second server at all.
+TEST_F (CheckerTest, FollowsARedirectOnlyToAnHttpsAddress)
+{
+    struct Case
+    {
+        const char* name;
+        const char* scheme;
+        bool followed;
+    };
+    const Case cases[] = { { "to http", "http", false }, { "to https", "https", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TestHttpServer target ({ 200, signedAnswer ("1.3.0") });
+        const auto targetUrl = target.baseUrl().replace ("http://", juce::String (c.scheme) + "://") + "/api/version";
+        const TestHttpServer redirecting ({ 302, "{}", false, targetUrl.toStdString() });
+        const auto checker = makeChecker (redirecting.baseUrl());
+
+        const auto [status, json] = Access::fetchJson (*checker, redirecting.baseUrl() + "/api/version");
+        EXPECT_EQ (target.connectionCount(), c.followed ? 1 : 0);
+        EXPECT_EQ (target.requestCount(), 0);
+        EXPECT_EQ (status, c.followed ? 0 : 302);
+
+        StateListener listener (*checker);
+        checker->requestCheck (false);
+        EXPECT_EQ (settle (listener).status, UpdateStatus::checkFailed);
+    }
 }
 
 TEST_F (CheckerTest, RunsOneCheckAtATimeAndKeepsTheTextsWhileChecking)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace
 {
@@ -98,6 +99,92 @@ TEST (VerifySignature, AcceptsOnlyA64ByteSignatureOfTheTaggedRecordByTheKey)
 
     for (const auto& c : cases)
         EXPECT_EQ (verifySignature (c.message, c.sig), c.valid) << c.name;
+}
+
+std::vector<std::uint8_t> bytesOf (const std::string& hex)
+{
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE (hexToBytes (hex, bytes)) << hex;
+    return bytes;
+}
+
+SigningPublicKey publicKeyOf (const std::string& hex)
+{
+    SigningPublicKey key {};
+    const auto bytes = bytesOf (hex);
+    EXPECT_EQ (bytes.size(), key.size());
+    std::copy_n (bytes.begin(), std::min (bytes.size(), key.size()), key.begin());
+    return key;
+}
+
+SigningSeed seedOf (const std::string& hex)
+{
+    SigningSeed seed {};
+    EXPECT_TRUE (parseSigningSeed (hex, seed)) << hex;
+    return seed;
+}
+
+// One record of the documented layout with its signature, written out: a change of the layout
+// (the fields in another order, another separator, the tag left out) or of the signature scheme
+// fails here even when the signer and the checker change together. The key pair is this
+// program's throw-away test pair; the tag is the tests' own.
+TEST (SignedRecord, KnownAnswer)
+{
+    const std::string seedHex = "77f4874ac0d984d1fb2fb0854f9b16d7b7cf019bab98b9e1a9e9a0edad83c735";
+    const std::string publicKeyHex = "1b4ee9a877e926080ecd998480c1015cee447a09e8feb2ce2f85f61953ce6cf5";
+    const std::string record = "orvel.test.tag.1|1.3.0|https://example.invalid/orvel/1.3.0";
+    const std::string signature = "48bb3e42a274d726dd3879024ebce33dd6a234512a5127441a54009ad89b598a"
+                                  "e85d12a933d0280b3d3e3ff83cb7e0bd6b5b58e2aba4420d46c8a26a4d331702";
+
+    ASSERT_EQ (publicKeyOf (publicKeyHex), updateSigningKey);
+    ASSERT_EQ (seedOf (seedHex), testSigningSeed());
+
+    EXPECT_EQ (makeSignedMessage ("1.3.0", "https://example.invalid/orvel/1.3.0"), record);
+    EXPECT_TRUE (verifySignature (record, signature));
+    EXPECT_EQ (::publicKeyHex (seedOf (seedHex)), publicKeyHex);
+    EXPECT_EQ (signatureHex (record, seedOf (seedHex)), signature);
+    EXPECT_EQ (makeReleaseAnswer ("1.3.0", "https://example.invalid/orvel/1.3.0", seedOf (seedHex)),
+               "{\"latest\": \"1.3.0\", \"url\": \"https://example.invalid/orvel/1.3.0\", \"sig\": \"" + signature + "\"}");
+}
+
+// RFC 8032, section 7.1, TEST 1 to 3 (Ed25519): the published secret keys, public keys, messages
+// and signatures, through the checker's test with each vector's own key, and through the signer.
+TEST (SignedRecord, Rfc8032TestVectors)
+{
+    struct Vector
+    {
+        const char* name;
+        std::string secretKey, publicKey, message, signature;
+    };
+    const Vector vectors[] = {
+        { "TEST 1", "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
+          "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
+          "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e06522490155"
+          "5fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b" },
+        { "TEST 2", "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
+          "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
+          "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da"
+          "085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00" },
+        { "TEST 3", "c5aa8df43f9f837bedb7442f31dcb7b166d38535076f094b85ce3a2e0b4458f7",
+          "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
+          "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac"
+          "18ff9b538d16f290ae67f760984dc6594a7c15e9716ed28dc027beceea1ec40a" },
+    };
+
+    for (size_t i = 0; i < std::size (vectors); ++i)
+    {
+        const auto& v = vectors[i];
+        SCOPED_TRACE (v.name);
+        const auto messageBytes = bytesOf (v.message);
+        const std::string message (messageBytes.begin(), messageBytes.end());
+        const auto key = publicKeyOf (v.publicKey);
+
+        EXPECT_TRUE (verifySignatureBy (key, message, v.signature));
+        EXPECT_FALSE (verifySignatureBy (key, message + "x", v.signature));
+        EXPECT_FALSE (verifySignatureBy (publicKeyOf (vectors[(i + 1) % std::size (vectors)].publicKey), message, v.signature));
+        EXPECT_EQ (::publicKeyHex (seedOf (v.secretKey)), v.publicKey);
+        EXPECT_EQ (signatureHex (message, seedOf (v.secretKey)), v.signature);
+    }
 }
 
 TEST (ReleaseSigner, TestSeedBelongsToTheCompiledKeyAndRejectsBadSeeds)

@@ -1,7 +1,10 @@
 // orvel-sign-release: makes the signed answer that the update server serves at "/api/version".
 //
-//   orvel-sign-release --key-file FILE LATEST URL   sign with the private key in FILE
-//   orvel-sign-release --key HEX LATEST URL         sign with the private key given as hex
+//   orvel-sign-release --key-file FILE LATEST URL   sign with the private key in FILE, which only
+//                                                   its owner may read or write (no group or
+//                                                   other permission bit)
+//   orvel-sign-release --key HEX LATEST URL         sign with the private key given as hex (it
+//                                                   then shows in the process list)
 //   orvel-sign-release --generate-key FILE          write a new private key to FILE (mode 0600)
 //                                                   and print its public key
 //
@@ -13,6 +16,7 @@
 #include <sodium.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,23 +31,57 @@ int usage()
 {
     std::cerr << "usage: orvel-sign-release --key-file FILE LATEST URL\n"
                  "       orvel-sign-release --key HEX LATEST URL\n"
-                 "       orvel-sign-release --generate-key FILE\n";
+                 "       orvel-sign-release --generate-key FILE\n"
+                 "--key-file FILE must be readable and writable by its owner only (chmod 600 FILE).\n"
+                 "--key HEX puts the private key on the command line: it then shows in the process\n"
+                 "list to every user of the machine, and in the shell history.\n";
     return 2;
 }
 
 // The key file holds the hex seed, white space allowed; anything longer than a few lines is not one.
+// A file that its group or other users may read or write is refused before anything is read: the
+// key in it has to be taken as known to them. The mode is taken from the opened file itself.
 bool readKeyFile (const char* path, std::string& text)
 {
-    std::FILE* file = std::fopen (path, "rb");
+    const int fd = ::open (path, O_RDONLY | O_NOCTTY);
 
-    if (file == nullptr)
+    if (fd < 0)
+    {
+        std::cerr << "cannot read " << path << ": " << std::strerror (errno) << "\n";
         return false;
+    }
+
+    struct stat status {};
+    if (::fstat (fd, &status) != 0)
+    {
+        std::cerr << "cannot read " << path << ": " << std::strerror (errno) << "\n";
+        ::close (fd);
+        return false;
+    }
+
+    if ((status.st_mode & 077) != 0)
+    {
+        char mode[8];
+        std::snprintf (mode, sizeof (mode), "%04o", (unsigned) (status.st_mode & 07777));
+        std::cerr << "refusing " << path << ": its mode " << mode << " gives its group or other users"
+                  << " access to the private key; a key file must be its owner's alone (chmod 600 " << path
+                  << "), and a key that others could read is best replaced by a new one\n";
+        ::close (fd);
+        return false;
+    }
 
     text.assign (4096, '\0');
-    text.resize (std::fread (text.data(), 1, text.size(), file));
-    const bool ok = std::ferror (file) == 0 && std::feof (file) != 0;
-    std::fclose (file);
-    return ok;
+    size_t length = 0;
+    ssize_t n = 0;
+    while (length < text.size() && (n = ::read (fd, text.data() + length, text.size() - length)) > 0)
+        length += (size_t) n;
+
+    if (n != 0)
+        std::cerr << "cannot read " << path << ": " << (n < 0 ? std::strerror (errno) : "too long for a key file") << "\n";
+
+    ::close (fd);
+    text.resize (length);
+    return n == 0;
 }
 
 int generateKey (const char* path)
@@ -95,10 +133,7 @@ int main (int argc, char** argv)
     if (std::strcmp (argv[1], "--key-file") == 0)
     {
         if (! readKeyFile (argv[2], keyText))
-        {
-            std::cerr << "cannot read " << argv[2] << "\n";
             return 1;
-        }
     }
     else if (std::strcmp (argv[1], "--key") == 0)
     {
