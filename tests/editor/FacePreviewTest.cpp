@@ -37,11 +37,12 @@ TEST_F (FacePreviewTest, WritesPicturesOfTheFaceAtRestLitAndInUse)
     }
 }
 
-// The README shows the face in use. Set ORVEL_UPDATE_README_PICTURE=1 to write it anew after
-// changing the artwork.
+// The README shows the face in use as the editor paints it. Set ORVEL_UPDATE_README_PICTURE=1
+// to write it anew after changing the artwork or the painting.
 TEST_F (FacePreviewTest, ReadmePictureShowsTheCurrentArtwork)
 {
-    const auto rendered = renderFace (face, typicalPreview(), 1.0f);
+    stageScene (processor, face, Scene::typical);
+    const auto rendered = paintFace (face, 1.0f);
     const juce::File picture (ORVEL_README_PICTURE);
     if (juce::SystemStats::getEnvironmentVariable ("ORVEL_UPDATE_README_PICTURE", {}) == "1")
     {
@@ -53,7 +54,7 @@ TEST_F (FacePreviewTest, ReadmePictureShowsTheCurrentArtwork)
     const auto shown = juce::ImageFileFormat::loadFrom (picture);
     ASSERT_TRUE (shown.isValid()) << picture.getFullPathName() << " is missing";
     EXPECT_LT (meanDifference (rendered, shown.convertedToFormat (juce::Image::RGB)), 2.0)
-        << "docs/face.jpg no longer matches the artwork; run the editor tests once with ORVEL_UPDATE_README_PICTURE=1";
+        << "docs/face.jpg no longer matches the face; run the editor tests once with ORVEL_UPDATE_README_PICTURE=1";
 }
 
 // What a user sees: the editor window painting the face at 0.7, 1 and 2 times, in each scene.
