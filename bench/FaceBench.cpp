@@ -84,18 +84,30 @@ struct Session
     juce::Image frame;
 };
 
-void countAreas (benchmark::State& state, int areas, std::int64_t pixels)
-{
-    state.counters["areas"] = benchmark::Counter ((double) areas, benchmark::Counter::kAvgIterations);
-    state.counters["pixels"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
-}
-
 std::int64_t pixelsOf (const juce::RectangleList<int>& dirty)
 {
     std::int64_t pixels = 0;
     for (const auto& r : dirty)
         pixels += (std::int64_t) r.getWidth() * r.getHeight();
     return pixels;
+}
+
+// Ticks and repaints what each tick marked, once per iteration; beforeTick sets the meter.
+template <typename BeforeTick>
+void tickAndRepaint (benchmark::State& state, Session& session, BeforeTick&& beforeTick)
+{
+    int ticks = 0, areas = 0;
+    std::int64_t pixels = 0;
+    for (auto _ : state)
+    {
+        beforeTick (ticks++);
+        const auto dirty = session.tick();
+        session.paint (dirty);
+        areas += dirty.getNumRectangles();
+        pixels += pixelsOf (dirty);
+    }
+    state.counters["areas"] = benchmark::Counter ((double) areas, benchmark::Counter::kAvgIterations);
+    state.counters["pixels"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
 }
 
 // A voice's gain reduction as the audio path reports it between two ticks, 0 to 12 dB.
@@ -108,17 +120,7 @@ float meterReading (int tick)
 void meterTick (benchmark::State& state)
 {
     Session session;
-    int ticks = 0, areas = 0;
-    std::int64_t pixels = 0;
-    for (auto _ : state)
-    {
-        session.processor->meterMinGainDb.store (meterReading (ticks++));
-        const auto dirty = session.tick();
-        session.paint (dirty);
-        areas += dirty.getNumRectangles();
-        pixels += pixelsOf (dirty);
-    }
-    countAreas (state, areas, pixels);
+    tickAndRepaint (state, session, [&] (int tick) { session.processor->meterMinGainDb.store (meterReading (tick)); });
 }
 
 void idleTick (benchmark::State& state)
@@ -126,16 +128,7 @@ void idleTick (benchmark::State& state)
     Session session;
     for (int i = 0; i < 200; ++i) // let the meter and the readout settle
         session.paint (session.tick());
-    int areas = 0;
-    std::int64_t pixels = 0;
-    for (auto _ : state)
-    {
-        const auto dirty = session.tick();
-        session.paint (dirty);
-        areas += dirty.getNumRectangles();
-        pixels += pixelsOf (dirty);
-    }
-    countAreas (state, areas, pixels);
+    tickAndRepaint (state, session, [] (int) {});
 }
 
 void fullPaint (benchmark::State& state)

@@ -26,8 +26,9 @@ struct WindowManagerAtoms : ::testing::Environment
     {
         if (std::getenv ("DISPLAY") == nullptr || (connection = XOpenDisplay (nullptr)) == nullptr)
             return;
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN" })
             XInternAtom (connection, name, False);
         XSync (connection, False);
     }
@@ -345,12 +346,14 @@ juce::Rectangle<int> firstEditorSize (float scale)
 TEST_F (Vst3Host, EditorOpensAndClosesAtEachScaleWhileAudioAndAutomationRun)
 {
     const auto settingsFile = configFolder.getChildFile ("orvel").getChildFile ("Settings.xml");
-    for (const auto& [scaleText, scale] : { std::pair { "0.7", 0.7f }, std::pair { "1", 1.0f }, std::pair { "2", 2.0f } })
+    for (const auto& [scaleText, scale] :
+         { std::pair { "0.7", 0.7f }, std::pair { "1", 1.0f }, std::pair { "2", 2.0f } })
     {
         SCOPED_TRACE (juce::String ("scale ") + scaleText);
         settingsFile.getParentDirectory().createDirectory();
-        ASSERT_TRUE (settingsFile.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n")
-                                                   + "<orvelSettings uiScale=\"" + scaleText + "\" helperMode=\"1\"/>\r\n"));
+        ASSERT_TRUE (settingsFile.replaceWithText (
+            juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n") + "<orvelSettings uiScale=\""
+            + scaleText + "\" helperMode=\"1\"/>\r\n"));
         const auto saved = settingsFile.loadFileAsString();
         auto instance = load();
         ASSERT_NE (instance, nullptr);
@@ -397,7 +400,9 @@ TEST_F (Vst3Host, EditorOpensAndClosesAtEachScaleWhileAudioAndAutomationRun)
         // Opening and closing the editor writes nothing. At 0.7 the host's size check widens the
         // smallest window, 582 x 375, to 583 x 375 (its width rounded up from 375 times the aspect
         // ratio), which is recorded once as the scale 0.7002; later opens keep that size.
-        const float stored = (float) juce::XmlDocument::parse (settingsAfterRound.back())->getDoubleAttribute ("uiScale");
+        const auto storedSettings = juce::XmlDocument::parse (settingsAfterRound.back());
+        ASSERT_NE (storedSettings, nullptr);
+        const float stored = (float) storedSettings->getDoubleAttribute ("uiScale");
         if (scale > 0.7f)
             EXPECT_EQ (settingsAfterRound.front(), saved);
         else

@@ -41,7 +41,8 @@ Rgb at (const Screenshot& editor, float x, float y)
 
 Rgb centreOf (const Screenshot& editor, const Sprite& s)
 {
-    return at (editor, ((float) s.dstX + (float) s.srcW * 0.5f) / 3.0f, ((float) s.dstY + (float) s.srcH * 0.5f) / 3.0f);
+    const float x = ((float) s.dstX + (float) s.srcW * 0.5f) / 3.0f, y = ((float) s.dstY + (float) s.srcH * 0.5f) / 3.0f;
+    return at (editor, x, y);
 }
 
 int brightest (Rgb c) { return std::max ({ c.r, c.g, c.b }); }
