@@ -2,6 +2,7 @@
 
 #include "DeEsserConfig.h"
 #include "HalfbandProduct.h"
+#include "OrvelEditor.h"
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 #include "SettingsFile.h"
@@ -64,7 +65,7 @@ juce::AudioProcessorParameter* OrvelProcessor::getBypassParameter() const { retu
 
 juce::AudioProcessorEditor* OrvelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvelEditor (*this);
 }
 
 bool OrvelProcessor::hasEditor() const { return true; }
