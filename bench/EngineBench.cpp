@@ -1,40 +1,37 @@
-// Cost of the de-essing engine: ns per sample per channel (total time / (frames x channels))
-// for 48 kHz stereo in blocks of 512 on a synthetic sibilant voice, and the cost of one filter
-// redesign at several sample rates.
+// Cost of the de-essing engine: ns per sample per channel (total time / (frames x channels)) for
+// 48 kHz stereo in blocks of 512 on a synthetic sibilant voice, each repetition a fresh engine
+// (FreshInstances.h), and the cost of one filter redesign at several sample rates.
 #include "DeEsserEngine.h"
-#include "EngineTestSignals.h"
-
-#include <benchmark/benchmark.h>
+#include "EngineInternals.h"
+#include "FreshInstances.h"
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int numChannels = 2;
+bench::Instances<DeEsserEngine> engines;
 
-struct Setup
+EngineSettings settingsFor (const bench::Setup& setup)
 {
-    bool split, lookahead, oversampling;
-    bool gliding = false;  // Reduction moves every block, as under automation
-};
-
-void processBlocks (benchmark::State& state, Setup setup)
-{
-    const auto left = enginetest::sibilantVoice (rate, 2.0, 1), right = enginetest::sibilantVoice (rate, 2.0, 2);
-    std::vector<double> outL (blockSize), outR (blockSize);
-
     EngineSettings s;  // the plug-in's defaults at Reduction 10
     s.reduction = 10.0;
     s.frequency = 0.4672;
     s.split = setup.split;
     s.lookahead = setup.lookahead;
     s.oversampling = setup.oversampling;
-    DeEsserEngine engine (getDeEsserConfig());
-    engine.prepare (rate, numChannels);
+    return s;
+}
+
+void processBlocks (benchmark::State& state, bench::Setup setup)
+{
+    const auto& in = bench::voice();
+    std::vector<double> outL (bench::blockSize), outR (bench::blockSize);
+
+    auto s = settingsFor (setup);
+    auto& engine = engines.keep (std::make_unique<DeEsserEngine> (getDeEsserConfig()));
+    engine.prepare (bench::rate, bench::numChannels);
     engine.setSettings (s);
 
-    const size_t blocks = left.size() / blockSize;
-    size_t block = 0;
+    bench::QuietTime quiet;
+    int block = 0;
     for (auto _ : state)
     {
         if (setup.gliding)
@@ -42,42 +39,49 @@ void processBlocks (benchmark::State& state, Setup setup)
             s.reduction = block % 2 ? 9.0 : 11.0;
             engine.setSettings (s);
         }
-        const double* in[] = { left.data() + block * blockSize, right.data() + block * blockSize };
-        double* out[] = { outL.data(), outR.data() };
-        engine.process (in, out, blockSize);
-        engine.minGainDb = 0.0;
+        const auto offset = (size_t) block * bench::blockSize;
+        const double* inputs[] = { in[0].data() + offset, in[1].data() + offset };
+        double* outputs[] = { outL.data(), outR.data() };
+        quiet.time (block, [&] { engine.process (inputs, outputs, bench::blockSize); });
+        engine.takeMinGainDb();
         benchmark::DoNotOptimize (outL.data());
         benchmark::DoNotOptimize (outR.data());
         benchmark::ClobberMemory();
-        block = (block + 1) % blocks;
+        block = (block + 1) % bench::blocksInSignal;
     }
-    state.counters["ns_per_sample_channel"] = benchmark::Counter (
-        (double) state.iterations() * blockSize * numChannels * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    quiet.setCounters (state);
 }
 
 void redesign (benchmark::State& state)
 {
     DeEsserEngine engine (getDeEsserConfig());
     engine.prepare ((double) state.range (0), 2);
+    EngineInternals internals (engine);
     int step = 0;
     for (auto _ : state)
     {
-        engine.settings.frequency = 0.3 + 0.001 * (step++ % 100);
-        engine.designFilters();
-        benchmark::DoNotOptimize (engine.bandFir.data());
+        internals.designFor (0.3 + 0.001 * (step++ % 100));
+        benchmark::DoNotOptimize (internals.detector().bandFir.data());
         benchmark::ClobberMemory();
     }
-    state.SetLabel ("N " + std::to_string (engine.firLength));
+    state.SetLabel ("N " + std::to_string (engine.getFirLength()));
 }
-}
+} // namespace
 
-BENCHMARK_CAPTURE (processBlocks, defaults, Setup { false, false, false });
-BENCHMARK_CAPTURE (processBlocks, split, Setup { true, false, false });
-BENCHMARK_CAPTURE (processBlocks, lookahead, Setup { false, true, false });
-BENCHMARK_CAPTURE (processBlocks, oversampling, Setup { false, false, true });
-BENCHMARK_CAPTURE (processBlocks, everything, Setup { true, true, true });
-BENCHMARK_CAPTURE (processBlocks, reductionGliding, Setup { false, false, false, true });
+BENCHMARK_CAPTURE (processBlocks, defaults, bench::Setup {})->Apply (bench::acrossFreshInstances);
+BENCHMARK_CAPTURE (processBlocks, split, bench::Setup { true, false, false })->Apply (bench::acrossFreshInstances);
+BENCHMARK_CAPTURE (processBlocks, lookahead, bench::Setup { false, true, false })->Apply (bench::acrossFreshInstances);
+BENCHMARK_CAPTURE (processBlocks, oversampling, bench::Setup { false, false, true })->Apply (bench::acrossFreshInstances);
+BENCHMARK_CAPTURE (processBlocks, everything, bench::Setup { true, true, true })->Apply (bench::acrossFreshInstances);
+BENCHMARK_CAPTURE (processBlocks, reductionGliding, bench::Setup { false, false, false, true })
+    ->Apply (bench::acrossFreshInstances);
 BENCHMARK (redesign)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    engines.release();
+    return 0;
+}

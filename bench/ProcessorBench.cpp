@@ -1,67 +1,56 @@
+// The engine alone against the whole processBlock (float buffer) around it: 48 kHz stereo in
+// blocks of 512 at Reduction 10, otherwise at the defaults (argument 0) or with band split,
+// lookahead and oversampling on (argument 1), each repetition a fresh engine or a fresh processor
+// (FreshInstances.h).
 #include "DeEsserConfig.h"
 #include "DeEsserEngine.h"
+#include "FreshInstances.h"
 #include "OrvelProcessor.h"
 #include "ParameterIds.h"
 
-#include <benchmark/benchmark.h>
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// One stereo block of 512 samples at 48 kHz at Reduction 10 dB, otherwise at the defaults
-// (argument 0) or with band split, lookahead and oversampling on (argument 1): the engine alone
-// against the whole processBlock (float buffer) around it.
-// "per_sample_channel" is the time per sample and channel. On a busy machine compare medians of
-// interleaved runs: --benchmark_repetitions=30 --benchmark_enable_random_interleaving=true
 namespace
 {
-constexpr int blockSize = 512;
-constexpr int channels = 2;
-
-std::vector<float> testSignal()
-{
-    juce::Random random (3);
-    std::vector<float> signal (channels * blockSize);
-    for (auto& s : signal)
-        s = 0.5f * (random.nextFloat() - 0.5f);
-    return signal;
-}
-
-void setPerSampleCounter (benchmark::State& state)
-{
-    state.counters["per_sample_channel"] = benchmark::Counter ((double) state.iterations() * blockSize * channels,
-                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+bench::Instances<DeEsserEngine> engines;
+bench::Instances<OrvelProcessor> processors;
 
 void engineBlock (benchmark::State& state)
 {
-    DeEsserEngine engine (getDeEsserConfig());
-    engine.prepare (48000.0, channels);
     const bool everythingOn = state.range (0) != 0;
+    auto& engine = engines.keep (std::make_unique<DeEsserEngine> (getDeEsserConfig()));
+    engine.prepare (bench::rate, bench::numChannels);
     EngineSettings settings;
     settings.reduction = 10.0;
     settings.frequency = 0.4672;  // the parameter's default
     settings.split = settings.lookahead = settings.oversampling = everythingOn;
     engine.setSettings (settings);
 
-    const auto signal = testSignal();
-    std::vector<double> in (channels * blockSize), out (channels * blockSize);
-    const double* inputs[] = { in.data(), in.data() + blockSize };
-    double* outputs[] = { out.data(), out.data() + blockSize };
+    const auto& signal = bench::voice();
+    std::vector<double> in (bench::numChannels * bench::blockSize), out (in.size());
+    const double* inputs[] = { in.data(), in.data() + bench::blockSize };
+    double* outputs[] = { out.data(), out.data() + bench::blockSize };
 
+    bench::QuietTime quiet;
+    int block = 0;
     for (auto _ : state)
     {
-        std::copy (signal.begin(), signal.end(), in.begin());
-        engine.process (inputs, outputs, blockSize);
-        engine.minGainDb = 0.0;
+        for (int ch = 0; ch < bench::numChannels; ++ch)
+        {
+            const double* from = signal[(size_t) ch].data() + (size_t) block * bench::blockSize;
+            std::copy (from, from + bench::blockSize, in.begin() + ch * bench::blockSize);
+        }
+        quiet.time (block, [&] { engine.process (inputs, outputs, bench::blockSize); });
+        engine.takeMinGainDb();
         benchmark::DoNotOptimize (out.data());
+        block = (block + 1) % bench::blocksInSignal;
     }
-    setPerSampleCounter (state);
+    quiet.setCounters (state);
 }
 
 void processorBlock (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    OrvelProcessor processor;
+    auto& processor = processors.keep (std::make_unique<OrvelProcessor>());
     auto set = [&] (const char* paramId, float plainValue)
     {
         auto& p = *processor.valueTreeState.getParameter (paramId);
@@ -72,24 +61,35 @@ void processorBlock (benchmark::State& state)
     set (ParameterIds::split, everythingOn);
     set (ParameterIds::hq, everythingOn);
     set (ParameterIds::os, everythingOn);
-    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
-    processor.prepareToPlay (48000.0, blockSize);
+    processor.setRateAndBufferSizeDetails (bench::rate, bench::blockSize);
+    processor.prepareToPlay (bench::rate, bench::blockSize);
 
-    const auto signal = testSignal();
-    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::AudioBuffer<float> buffer (bench::numChannels, bench::blockSize);
     juce::MidiBuffer midi;
 
+    bench::QuietTime quiet;
+    int block = 0;
     for (auto _ : state)
     {
-        for (int ch = 0; ch < channels; ++ch)
-            buffer.copyFrom (ch, 0, signal.data() + ch * blockSize, blockSize);
-        processor.processBlock (buffer, midi);
+        bench::copyBlockAsFloats (block, buffer.getArrayOfWritePointers());
+        quiet.time (block, [&] { processor.processBlock (buffer, midi); });
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        block = (block + 1) % bench::blocksInSignal;
     }
-    setPerSampleCounter (state);
+    quiet.setCounters (state);
 }
 } // namespace
 
-BENCHMARK (engineBlock)->ArgName ("everythingOn")->Arg (0)->Arg (1);
-BENCHMARK (processorBlock)->ArgName ("everythingOn")->Arg (0)->Arg (1);
-BENCHMARK_MAIN();
+BENCHMARK (engineBlock)->ArgName ("everythingOn")->Arg (0)->Arg (1)->Apply (bench::acrossFreshInstances);
+BENCHMARK (processorBlock)->ArgName ("everythingOn")->Arg (0)->Arg (1)->Apply (bench::acrossFreshInstances);
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    processors.release();
+    engines.release();
+    return 0;
+}

@@ -56,3 +56,25 @@ inline constexpr FaceRect logoArea { 58.6f, 41.0f, 151.2f, 34.6f };
 inline constexpr float bottomStripTop = 512.0f;
 inline constexpr FaceRect bottomStripArea { 22.0f, 512.0f, 105.0f, 24.0f };
 inline constexpr FaceRect oversamplingArea { 96.0f, 512.0f, 32.0f, 24.0f };
+inline constexpr float stripHeight = 24.0f;
+
+// Undo and redo arrows: 12-pixel glyphs at these origins (redo mirrored), their top at the
+// strip's baseline 524 less 5.5.
+inline constexpr float undoArrowX = 27.0f;
+inline constexpr float redoArrowX = 46.0f;
+inline constexpr float historyArrowTop = 518.5f;
+
+// The A and B labels: A starts here, B 11 pixels further than the width of "A"; each is as wide
+// as its letter plus 8.
+inline constexpr float slotLabelLeft = 66.0f;
+inline constexpr float slotLabelGap = 11.0f;
+inline constexpr float slotLabelPadding = 8.0f;
+
+inline constexpr FaceRect oversamplingLabelArea { 112.0f, 512.0f, 20.0f, 24.0f };
+
+// The helper text runs from here to the update pill's right edge, or to 24 pixels left of the
+// pill while it is shown; the pill's last 15 pixels hold its arrow.
+inline constexpr float helperTextLeft = 135.0f;
+inline constexpr float helperTextPillGap = 24.0f;
+inline constexpr float updatePillRight = 788.0f;
+inline constexpr float updatePillArrowWidth = 15.0f;

@@ -3,11 +3,6 @@
 #include "BinaryData.h"
 #include "SpriteGeometry.h"
 
-OrvelFace::OrvelFace()
-{
-    loadArtwork();
-}
-
 void OrvelFace::loadArtwork()
 {
     backgroundImage = juce::ImageCache::getFromMemory (BinaryData::bg_png, BinaryData::bg_pngSize);
@@ -27,9 +22,14 @@ void OrvelFace::loadArtwork()
     }
 }
 
+int OrvelFace::spriteKey (const Sprite& sprite)
+{
+    return sprite.srcX + 4096 * sprite.srcY;
+}
+
 const juce::Image& OrvelFace::getSprite (const Sprite& sprite)
 {
-    const int key = sprite.srcX + 4096 * sprite.srcY;
+    const int key = spriteKey (sprite);
     if (const auto found = spriteCache.find (key); found != spriteCache.end())
         return found->second;
 
@@ -41,7 +41,15 @@ void OrvelFace::drawSprite (juce::Graphics& g, const Sprite& sprite, float yOffs
 {
     if (sprite.srcW <= 0 || ! atlasImage.isValid() || ! (opacity > 0.0f))
         return;
-    drawSprite (g, getSprite (sprite), sprite, yOffset, opacity);
+    drawArtwork (g, getSprite (sprite), spriteKey (sprite), sprite, yOffset, opacity);
+}
+
+void OrvelFace::drawArtwork (juce::Graphics& g, const juce::Image& image, int key, const Sprite& placement,
+                             float yOffset, float opacity)
+{
+    const auto k = threefoldToFace;
+    scaledArtwork.draw (g, image, key, { (float) placement.dstX * k, ((float) placement.dstY + 3.0f * yOffset) * k },
+                        opacity);
 }
 
 void OrvelFace::drawSprite (juce::Graphics& g, const juce::Image& image, const Sprite& sprite,
@@ -50,10 +58,15 @@ void OrvelFace::drawSprite (juce::Graphics& g, const juce::Image& image, const S
     if (! image.isValid() || ! (opacity > 0.0f))
         return;
 
+    // Most paints redraw only a few small dirty areas: a sprite outside them costs nothing.
     const auto k = threefoldToFace;
+    const float x = (float) sprite.dstX * k, y = ((float) sprite.dstY + 3.0f * yOffset) * k;
+    const juce::Rectangle<float> area (x, y, (float) image.getWidth() * k, (float) image.getHeight() * k);
+    if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+
     g.setOpacity (opacity);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (k).translated (
-                                       (float) sprite.dstX * k, ((float) sprite.dstY + 3.0f * yOffset) * k));
+    g.drawImageTransformed (image, juce::AffineTransform::scale (k).translated (x, y));
     g.setOpacity (1.0f);
 }
 

@@ -2,19 +2,19 @@
 
 #include <cmath>
 
-namespace
+juce::Rectangle<float> spriteDestination (const Sprite& sprite, float yOffset)
 {
-juce::Rectangle<int> spriteArea (const Sprite& sprite)
+    const auto k = threefoldToFace;
+    return { (float) sprite.dstX * k, ((float) sprite.dstY + 3.0f * yOffset) * k,
+             (float) sprite.srcW * k, (float) sprite.srcH * k };
+}
+
+juce::Rectangle<int> spriteArea (const Sprite& sprite, float yOffset)
 {
     if (sprite.srcW <= 0)
         return {};
-
-    const auto k = threefoldToFace;
-    return juce::Rectangle<float> ((float) sprite.dstX * k, (float) sprite.dstY * k,
-                                   (float) sprite.srcW * k, (float) sprite.srcH * k)
-        .getSmallestIntegerContainer();
+    return spriteDestination (sprite, yOffset).getSmallestIntegerContainer();
 }
-} // namespace
 
 juce::Rectangle<int> uniteAreas (juce::Rectangle<int> area, juce::Rectangle<int> addition)
 {
@@ -41,6 +41,11 @@ juce::Rectangle<int> digitGroupBounds (const Sprite* sprites, int groupCount)
     return bounds;
 }
 
+juce::Rectangle<int> reductionReadoutBounds()
+{
+    return uniteAreas (spriteArea (decimalPointSprite), digitGroupBounds (reductionDigitSprites.data(), 3));
+}
+
 ThreeDigits splitDigits (int value)
 {
     if (value < 0)
@@ -48,6 +53,41 @@ ThreeDigits splitDigits (int value)
 
     const int c = std::min (value, 999);
     return { c < 100 ? -1 : c / 100, (c / 10) % 10, c % 10 };
+}
+
+ReadoutDigits reductionReadoutDigits (float reductionDb)
+{
+    const float r = juce::jlimit (0.0f, 20.0f, reductionDb);
+    ReadoutDigits shown;
+    const long tenths = std::lround (r * 10.0f);
+    if (tenths < 100)
+    {
+        shown.decimalPoint = true;
+        shown.digits[1] = (int) (tenths / 10);
+        shown.digits[2] = (int) (tenths % 10);
+    }
+    else
+    {
+        const long decibels = std::lround (r);
+        shown.digits[1] = (int) ((decibels / 10) % 10);
+        shown.digits[2] = (int) (decibels % 10);
+    }
+    return shown;
+}
+
+ReadoutDigits frequencyReadoutDigits (double hz)
+{
+    ReadoutDigits shown;
+    const double tens = hz / 10.0;
+    if (! (tens >= 0.0)) // negative, or not a number
+    {
+        shown.digits = { -1, 0, 0, 0 };
+        return shown;
+    }
+
+    const long v = std::min (std::lround (std::min (tens, 1999.0)), 1999L);
+    shown.digits = { v >= 1000 ? 1 : -1, (int) ((v / 100) % 10), (int) ((v / 10) % 10), (int) (v % 10) };
+    return shown;
 }
 
 int litDotCount (float value, int count)

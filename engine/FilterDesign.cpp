@@ -1,12 +1,15 @@
 #include "FilterDesign.h"
 
+#include "EngineMath.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
+using deesser::pi;
+
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 // 0..1; a value that is not a number counts as 0.
 double clampUnit (double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
@@ -133,4 +136,86 @@ double sampleSplitShape (const std::vector<double>& shapeDb, double u)
     const auto j = (size_t) u;
     const double w = u - (double) j;
     return shapeDb[j] + w * (shapeDb[j + 1] - shapeDb[j]);
+}
+
+SplitShapeBlend blendSplitShapes (const DeEsserConfig& config, double cornerHz)
+{
+    const auto& corners = config.splitShapeCornersHz;
+    const size_t numShapes = corners.size();
+    SplitShapeBlend b { 0, 0, 0.0, 0.0 };
+    if (numShapes > 1 && cornerHz > corners.front())
+    {
+        if (cornerHz >= corners.back())
+            b.lower = b.upper = numShapes - 1;
+        else
+        {
+            b.upper = (size_t) (std::upper_bound (corners.begin() + 1, corners.end() - 1, cornerHz) - corners.begin());
+            b.lower = b.upper - 1;
+            b.weight = (std::log (cornerHz) - std::log (corners[b.lower]))
+                     / (std::log (corners[b.upper]) - std::log (corners[b.lower]));
+        }
+    }
+    b.originLn = (1.0 - b.weight) * std::log (config.splitShapeOriginsHz[b.lower])
+               + b.weight * std::log (config.splitShapeOriginsHz[b.upper]);
+    return b;
+}
+
+void bandAndSplitMagnitudes (const DeEsserConfig& config, double frequency, double sampleRate, int n,
+                             double* band, double* split)
+{
+    const auto corner = getBandCorner (config, frequency);
+    const double fc = corner.cornerHz;
+    const double bandGain = interpolateLogFrequency (config.bandGainCornersHz, config.bandGains, fc, 0.6);
+    const auto blend = blendSplitShapes (config, fc);
+    const auto& lowerShape = config.splitShapesDb[blend.lower];
+    const auto& upperShape = config.splitShapesDb[blend.upper];
+
+    band[0] = 0.0;
+    split[0] = 0.0;
+    for (int k = 1; k <= n / 2; ++k)
+    {
+        const double fk = k * sampleRate / n;
+        band[k] = bandGain * bandShape (fk, fc, corner.q);
+        const double u = (std::log (fk) - blend.originLn - config.splitShapeGridStart) / config.splitShapeGridStep;
+        const double db = (1.0 - blend.weight) * sampleSplitShape (lowerShape, u) + blend.weight * sampleSplitShape (upperShape, u);
+        split[k] = deesser::dbToGain (db);
+    }
+}
+
+void referenceMagnitudes (const DeEsserConfig& config, double sampleRate, int n, double* magnitudes)
+{
+    for (int k = 0; k <= n / 2; ++k)
+    {
+        const double f = std::max (1.0, k * sampleRate / n);
+        magnitudes[k] = deesser::dbToGain (interpolateLogFrequency (config.referenceEqFrequenciesHz,
+                                                                    config.referenceEqGainsDb, f, 0.0));
+    }
+}
+
+Biquad makePeakingSection (double sampleRate, double frequencyHz, double gainDb, double q)
+{
+    Biquad section;
+    if (! (frequencyHz > 0.0))
+        return section;
+
+    const double a = std::pow (10.0, gainDb / 40.0);
+    const double w0 = 2.0 * pi * frequencyHz / sampleRate;
+    const double alpha = std::sin (w0) / (2.0 * q);
+    const double a0 = 1.0 + alpha / a;
+    section.b0 = (1.0 + alpha * a) / a0;
+    section.b1 = -2.0 * std::cos (w0) / a0;
+    section.b2 = (1.0 - alpha * a) / a0;
+    section.a1 = -2.0 * std::cos (w0) / a0;
+    section.a2 = (1.0 - alpha / a) / a0;
+    return section;
+}
+
+Biquad makeFirstOrderHighPass (double sampleRate, double cornerHz)
+{
+    const double k = std::tan (pi * cornerHz / sampleRate);
+    Biquad section;
+    section.b0 = 1.0 / (k + 1.0);
+    section.b1 = -section.b0;
+    section.a1 = (k - 1.0) / (k + 1.0);
+    return section;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Biquad.h"
 #include "DeEsserConfig.h"
 
+#include <cstddef>
 #include <vector>
 
 // Filter design routines of the de-esser. Double precision throughout; nothing here allocates,
@@ -49,3 +51,28 @@ double frequencyForDisplay (double value);
 
 // Entry u (fractional) of a split shape, clamped to its first and last entries.
 double sampleSplitShape (const std::vector<double>& shapeDb, double u);
+
+// The two split shapes whose corners bracket a band corner (Hz), the weight of the upper one
+// (blended in ln(corner)) and the origin of their grid, ln(Hz), blended with the same weight.
+struct SplitShapeBlend
+{
+    size_t lower, upper;
+    double weight;
+    double originLn;
+};
+SplitShapeBlend blendSplitShapes (const DeEsserConfig& config, double cornerHz);
+
+// The band and split filters' magnitudes at the bins k x sampleRate / n, k = 0..n/2, for a
+// normalised frequency value: band[k] the band gain times the band shape, split[k] the blended
+// split shapes as a factor; both 0 at bin 0.
+void bandAndSplitMagnitudes (const DeEsserConfig& config, double frequency, double sampleRate, int n,
+                             double* band, double* split);
+
+// The reference filter's magnitudes at the same bins (below 1 Hz, its curve at 1 Hz).
+void referenceMagnitudes (const DeEsserConfig& config, double sampleRate, int n, double* magnitudes);
+
+// The peaking equaliser of the Audio EQ Cookbook over a0; the identity section when frequencyHz <= 0.
+Biquad makePeakingSection (double sampleRate, double frequencyHz, double gainDb, double q);
+
+// A first-order high-pass by the bilinear transform with prewarping, as a section.
+Biquad makeFirstOrderHighPass (double sampleRate, double cornerHz);

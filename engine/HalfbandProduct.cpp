@@ -6,9 +6,13 @@
 
 namespace
 {
-constexpr int fullZeroRun = 131;         // every gain term an output depends on
-constexpr int interpolatorZeroRun = 66;  // every gain term one interpolation reads
+constexpr int fullZeroRun = HalfbandProduct::outputSpan;         // every gain term an output depends on
+constexpr int interpolatorZeroRun = HalfbandProduct::windowSize;  // every gain term one interpolation reads
 constexpr int span = HalfbandProduct::maxRun + HalfbandProduct::windowSize;  // entries a run reads
+// The interpolation at p + 1/2 reads p - 32 .. p + 33, so it reaches the newest sample i when p
+// is this far behind it; the decimator's output for i is centred this far behind.
+constexpr int newestProduct = HalfbandProduct::numCoefficients;
+constexpr int outputCentre = HalfbandProduct::latency;
 
 inline int wrap (int position) { return position & (HalfbandProduct::ringSize - 1); }
 
@@ -110,33 +114,34 @@ void HalfbandProduct::processRun (const double* gains, const double* signals, do
     // all zero): all zero without computing, and so are the half-sample products they read.
     if (silentBefore && zeroRun >= count)
     {
-        for (int q = wasPrimed ? i0 - 33 : i0 - 98; q < i0 + count - 33; ++q)
+        for (int q = wasPrimed ? i0 - newestProduct : i0 - newestProduct - latency; q < i0 + count - newestProduct; ++q)
             productRing[(size_t) wrap (q)] = 0.0;
         std::fill (out, out + count, 0.0);
         return;
     }
 
-    // After pushes, the 65 half-sample products before the run's own are rebuilt first.
+    // After pushes, the latency's worth of half-sample products before the run's own are rebuilt
+    // first.
     if (! wasPrimed)
-        interpolateProducts (i0 - 98, 65);
+        interpolateProducts (i0 - newestProduct - latency, latency);
 
-    // The run's half-sample products, at i - 33 for each new i; when the 66 gain terms each one
-    // reads are zero it is zero.
+    // The run's half-sample products, at i - newestProduct for each new i; when the gain terms
+    // each one reads are zero it is zero.
     if (runBefore >= interpolatorZeroRun && zeroRun >= count)
         for (int j = 0; j < count; ++j)
-            productRing[(size_t) wrap (i0 + j - 33)] = 0.0;
+            productRing[(size_t) wrap (i0 + j - newestProduct)] = 0.0;
     else
-        interpolateProducts (i0 - 33, count);
+        interpolateProducts (i0 - newestProduct, count);
 
-    // The decimating halfband filter of the twice-rate product stream at c = i - 65: the
+    // The decimating halfband filter of the twice-rate product stream at c = i - latency: the
     // whole-sample product at c is its centre tap (weight 1/2), the half-sample products
     // c - 1/2 - k and c + 1/2 + k its odd taps.
     double products[span];
-    copyOut (productRing, i0 - 65 - 33, count + windowSize - 1, products);
+    copyOut (productRing, i0 - outputCentre - numCoefficients, count + windowSize - 1, products);
     firRun (kernel.data(), products, windowSize, count, out);
     for (int j = 0; j < count; ++j)
     {
-        const auto c = (size_t) wrap (i0 + j - latency);
+        const auto c = (size_t) wrap (i0 + j - outputCentre);
         out[j] = 0.5 * (gainRing[c] * signalRing[c] + out[j]);
     }
 }

@@ -18,7 +18,8 @@ public:
     static constexpr int latency = 65;
     static constexpr int ringSize = 256;   // all ring positions are taken modulo 256
     static constexpr int numCoefficients = 33;
-    static constexpr int windowSize = 2 * numCoefficients;  // samples one interpolation reads
+    static constexpr int windowSize = 2 * numCoefficients;  // samples one interpolation reads (66)
+    static constexpr int outputSpan = 2 * latency + 1;      // gain terms one output depends on (131)
     static constexpr int maxRun = 64;
 
     // h0..h32: the half-sample interpolator weights of the sample pairs at distance k + 1/2,
@@ -27,7 +28,7 @@ public:
 
     HalfbandProduct() { reset(); }
 
-    // All rings zero, as if 131 zero gain terms and zero signal had been seen.
+    // All rings zero, as if outputSpan zero gain terms and zero signal had been seen.
     void reset();
 
     // Stores the pair and returns the product belonging to the pair stored 65 calls earlier.
@@ -45,7 +46,7 @@ public:
     std::array<double, ringSize> signalRing;
     std::array<double, ringSize> productRing;  // entry p: interpolated gain x signal at p + 1/2
     uint32_t writeCount;  // low 8 bits: ring position of the next write; wraps freely
-    int32_t zeroRun;      // latest gain terms in a row that were exactly zero, 0..131
+    int32_t zeroRun;      // latest gain terms in a row that were exactly zero, 0..outputSpan
     bool primed;          // productRing matches the current ring contents
 
 private:

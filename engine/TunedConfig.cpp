@@ -169,10 +169,41 @@ DeEsserConfig makeTunedConfig()
     c.referenceEqFrequenciesHz = { 1000,     2000,     3000,     4000,   5000,     6300,     8000,     10000,    12500,    16000,    20000    };
     c.referenceEqGainsDb       = { -1.63727, -2.78336, -0.33121, 1.6681, 0.963423, -1.91801, -4.85366, -6.46885, -7.02215, -7.23585, -7.29202 };
 
-    //                        bandAttackMs bandReleaseMs refAttackMs refReleaseMs excessAttackMs excessReleaseMs refFloorDb refScale  bandFloorDb excessFloorDb
-    c.profiles[0] = /* X */ { 8.48615,     7.22532,      25.1853,    20.3906,     2.05061,       3.48363,        -51.3979,  0.998186, -300,       -36.9772 };
-    c.profiles[1] = /* V */ { 8.19264,     7.13159,      4.31249,    44.6202,     2.07398,       3.70179,        -51.4823,  0.995293, -300,       -41.9001 };
-    c.profiles[2] = /* D */ { 7.81704,     7.18942,      129.646,    101.748,     2.18821,       3.55778,        -51.0329,  1.00196,  -300,       -36.975  };
+    auto& x = c.profiles[0];  // "X"
+    x.bandAttackMs = 8.48615;
+    x.bandReleaseMs = 7.22532;
+    x.referenceAttackMs = 25.1853;
+    x.referenceReleaseMs = 20.3906;
+    x.excessAttackMs = 2.05061;
+    x.excessReleaseMs = 3.48363;
+    x.referenceFloorDb = -51.3979;
+    x.referenceScale = 0.998186;
+    x.bandFloorDb = -300;
+    x.excessFloorDb = -36.9772;
+
+    auto& v = c.profiles[1];  // "V"
+    v.bandAttackMs = 8.19264;
+    v.bandReleaseMs = 7.13159;
+    v.referenceAttackMs = 4.31249;
+    v.referenceReleaseMs = 44.6202;
+    v.excessAttackMs = 2.07398;
+    v.excessReleaseMs = 3.70179;
+    v.referenceFloorDb = -51.4823;
+    v.referenceScale = 0.995293;
+    v.bandFloorDb = -300;
+    v.excessFloorDb = -41.9001;
+
+    auto& d = c.profiles[2];  // "D"
+    d.bandAttackMs = 7.81704;
+    d.bandReleaseMs = 7.18942;
+    d.referenceAttackMs = 129.646;
+    d.referenceReleaseMs = 101.748;
+    d.excessAttackMs = 2.18821;
+    d.excessReleaseMs = 3.55778;
+    d.referenceFloorDb = -51.0329;
+    d.referenceScale = 1.00196;
+    d.bandFloorDb = -300;
+    d.excessFloorDb = -36.975;
 
     for (size_t p = 0; p < 3; ++p)
         for (const auto& row : curveRows[p])

@@ -1,7 +1,6 @@
 #include "OrvelProcessor.h"
 
 #include "HalfbandProduct.h"
-#include "ParameterIds.h"
 
 #include <algorithm>
 
@@ -16,15 +15,15 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     const int channels = std::max (1, getTotalNumOutputChannels());
     auto& engine = *deEsserEngine;
     engine.prepare (sampleRate, channels);
-    oversamplingAvailable.store (engine.oversamplingAvailable);
+    oversamplingAvailable.store (engine.isOversamplingAvailable());
     engineSettingsDirty = true;
 
     maxBlockSize = std::max (minimumBlockSize, maximumExpectedSamplesPerBlock);
     scratchBuffer.assign ((size_t) (2 * channels * maxBlockSize), 0.0);
 
     // One more than the largest latency the engine can have at this rate.
-    dryDelayLength = 1 + engine.firLength / 2 + engine.lookaheadSamples
-                     + (engine.oversamplingAvailable ? HalfbandProduct::latency : 0);
+    dryDelayLength = 1 + engine.getFirLength() / 2 + engine.getLookaheadSamples()
+                     + (engine.isOversamplingAvailable() ? HalfbandProduct::latency : 0);
     dryDelayLines.assign ((size_t) channels, std::vector<double> ((size_t) dryDelayLength, 0.0));
     dryDelayWritePos = 0;
     dryDelaySamples = -1;
@@ -37,23 +36,20 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
 EngineSettings OrvelProcessor::snapshotSettings() const
 {
-    namespace id = ParameterIds;
-    auto raw = [this] (const char* paramId) { return valueTreeState.getRawParameterValue (paramId)->load(); };
-
     EngineSettings settings;
-    settings.reduction = (double) raw (id::reduction);
-    settings.frequency = (double) raw (id::freq);
-    settings.wet = (double) raw (id::wet);
-    settings.split = raw (id::split) > 0.5f;
-    settings.response = (int32_t) raw (id::response);
-    settings.speed = (int32_t) raw (id::speed);
-    settings.lookahead = raw (id::hq) > 0.5f;
-    settings.oversampling = raw (id::os) > 0.5f;
+    settings.reduction = (double) raw.reduction->load();
+    settings.frequency = (double) raw.freq->load();
+    settings.wet = (double) raw.wet->load();
+    settings.split = raw.split->load() > 0.5f;
+    settings.response = (int32_t) raw.response->load();
+    settings.speed = (int32_t) raw.speed->load();
+    settings.lookahead = raw.hq->load() > 0.5f;
+    settings.oversampling = raw.os->load() > 0.5f;
 
     // Listen: "on" always, "auto" only while the frequency knob is held; "filter" plays the band,
     // "invert" what the de-esser takes out.
-    const int mode = (int) raw (id::listenMode);
-    const int type = (int) raw (id::listenType);
+    const int mode = (int) raw.listenMode->load();
+    const int type = (int) raw.listenType->load();
     const bool listening = mode == 1 || (mode == 0 && frequencyKnobHeld.load());
     settings.listen = listening ? (type == 1 ? 1 : 2) : 0;
     return settings;
@@ -204,8 +200,7 @@ void OrvelProcessor::processSamples (juce::AudioBuffer<Sample>& buffer)
 
     // Lower the meter unless the output is fully dry. The editor resets it with an exchange
     // against 0, so a failed swap retries with the value it found.
-    const float g = (float) engine.minGainDb;
-    engine.minGainDb = 0.0;
+    const float g = (float) engine.takeMinGainDb();
 
     if (bypassMix < 1.0)
     {

@@ -2,6 +2,7 @@
 
 #include "DeEsserConfig.h"
 #include "HalfbandProduct.h"
+#include "OrvelEditor.h"
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 #include "SettingsFile.h"
@@ -30,7 +31,8 @@ OrvelProcessor::OrvelProcessor()
       uiScale (loadUiScale()),
       updateChecker (UpdateChecker::getSharedInstance()),
       deEsserEngine (std::make_unique<DeEsserEngine> (getDeEsserConfig())),
-      bypassParameter (dynamic_cast<juce::AudioParameterBool*> (valueTreeState.getParameter (ParameterIds::bypass)))
+      bypassParameter (dynamic_cast<juce::AudioParameterBool*> (valueTreeState.getParameter (ParameterIds::bypass))),
+      raw (valueTreeState)
 {
     valueTreeState.addParameterListener (ParameterIds::hq, this);
     valueTreeState.addParameterListener (ParameterIds::os, this);
@@ -63,7 +65,7 @@ juce::AudioProcessorParameter* OrvelProcessor::getBypassParameter() const { retu
 
 juce::AudioProcessorEditor* OrvelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvelEditor (*this);
 }
 
 bool OrvelProcessor::hasEditor() const { return true; }
@@ -100,15 +102,29 @@ void OrvelProcessor::timerCallback()
         updateLatency();
 }
 
+OrvelProcessor::RawParameterValues::RawParameterValues (juce::AudioProcessorValueTreeState& tree)
+    : reduction (tree.getRawParameterValue (ParameterIds::reduction)),
+      freq (tree.getRawParameterValue (ParameterIds::freq)),
+      wet (tree.getRawParameterValue (ParameterIds::wet)),
+      split (tree.getRawParameterValue (ParameterIds::split)),
+      listenMode (tree.getRawParameterValue (ParameterIds::listenMode)),
+      listenType (tree.getRawParameterValue (ParameterIds::listenType)),
+      response (tree.getRawParameterValue (ParameterIds::response)),
+      speed (tree.getRawParameterValue (ParameterIds::speed)),
+      hq (tree.getRawParameterValue (ParameterIds::hq)),
+      os (tree.getRawParameterValue (ParameterIds::os))
+{
+}
+
 int OrvelProcessor::latencyForCurrentSettings() const
 {
     const auto& engine = *deEsserEngine;
-    int latency = engine.firLength / 2;
+    int latency = engine.getFirLength() / 2;
 
-    if (valueTreeState.getRawParameterValue (ParameterIds::hq)->load() > 0.5f)
-        latency += engine.lookaheadSamples;
+    if (raw.hq->load() > 0.5f)
+        latency += engine.getLookaheadSamples();
 
-    if (valueTreeState.getRawParameterValue (ParameterIds::os)->load() > 0.5f && engine.oversamplingAvailable)
+    if (raw.os->load() > 0.5f && engine.isOversamplingAvailable())
         latency += HalfbandProduct::latency;
 
     return latency;

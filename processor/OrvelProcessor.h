@@ -83,6 +83,24 @@ public:
     std::atomic<bool> latencyUpdatePending { false }; // "hq" or "os" changed since the last tick
 
 private:
+    // The raw values of the parameters the audio path reads, looked up by ID once at construction
+    // (the tree's atomics live as long as the processor).
+    struct RawParameterValues
+    {
+        explicit RawParameterValues (juce::AudioProcessorValueTreeState& tree);
+        std::atomic<float>* reduction;
+        std::atomic<float>* freq;
+        std::atomic<float>* wet;
+        std::atomic<float>* split;
+        std::atomic<float>* listenMode;
+        std::atomic<float>* listenType;
+        std::atomic<float>* response;
+        std::atomic<float>* speed;
+        std::atomic<float>* hq;
+        std::atomic<float>* os;
+    };
+    const RawParameterValues raw;
+
     // Samples of delay the engine has with the current "hq" and "os" values.
     int latencyForCurrentSettings() const;
 

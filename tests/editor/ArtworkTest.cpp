@@ -11,10 +11,8 @@
 
 namespace
 {
-struct Artwork : ::testing::Test
+struct Artwork : FaceFixture
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    OrvelFace face;
     const juce::Image& background = OrvelFaceTestAccess::background (face);
     const juce::Image& atlas = OrvelFaceTestAccess::atlas (face);
 };

@@ -7,10 +7,8 @@
 
 namespace
 {
-struct FacePreviewTest : ::testing::Test
+struct FacePreviewTest : FaceFixture
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    OrvelFace face;
 };
 
 void writeImage (const juce::Image& image, const juce::File& file, juce::ImageFileFormat& format)
@@ -39,11 +37,12 @@ TEST_F (FacePreviewTest, WritesPicturesOfTheFaceAtRestLitAndInUse)
     }
 }
 
-// The README shows the face in use. Set ORVEL_UPDATE_README_PICTURE=1 to write it anew after
-// changing the artwork.
+// The README shows the face in use as the editor paints it. Set ORVEL_UPDATE_README_PICTURE=1
+// to write it anew after changing the artwork or the painting.
 TEST_F (FacePreviewTest, ReadmePictureShowsTheCurrentArtwork)
 {
-    const auto rendered = renderFace (face, typicalPreview(), 1.0f);
+    stageScene (processor, face, Scene::typical);
+    const auto rendered = paintFace (face, 1.0f);
     const juce::File picture (ORVEL_README_PICTURE);
     if (juce::SystemStats::getEnvironmentVariable ("ORVEL_UPDATE_README_PICTURE", {}) == "1")
     {
@@ -55,5 +54,31 @@ TEST_F (FacePreviewTest, ReadmePictureShowsTheCurrentArtwork)
     const auto shown = juce::ImageFileFormat::loadFrom (picture);
     ASSERT_TRUE (shown.isValid()) << picture.getFullPathName() << " is missing";
     EXPECT_LT (meanDifference (rendered, shown.convertedToFormat (juce::Image::RGB)), 2.0)
-        << "docs/face.jpg no longer matches the artwork; run the editor tests once with ORVEL_UPDATE_README_PICTURE=1";
+        << "docs/face.jpg no longer matches the face; run the editor tests once with ORVEL_UPDATE_README_PICTURE=1";
+}
+
+// What a user sees: the editor window painting the face at 0.7, 1 and 2 times, in each scene.
+TEST_F (FacePreviewTest, WritesPicturesOfTheEditorInEachScene)
+{
+    const juce::File folder (ORVEL_PREVIEW_DIR);
+    juce::PNGImageFormat png;
+    const std::pair<const char*, Scene> scenes[] { { "editor-rest", Scene::rest },
+                                                   { "editor-lit", Scene::lit },
+                                                   { "editor-typical", Scene::typical },
+                                                   { "editor-bypassed", Scene::bypassed },
+                                                   { "editor-update", Scene::updateAvailable } };
+    for (const auto& [name, scene] : scenes)
+    {
+        ScopedConfigFolder sceneConfig;
+        OrvelProcessor sceneProcessor;
+        OrvelEditor editor (sceneProcessor);
+        stageScene (sceneProcessor, OrvelEditorTestAccess::face (editor), scene);
+        for (const auto& [suffix, scale] :
+             { std::pair { "@0.7x", 0.7f }, std::pair { "", 1.0f }, std::pair { "@2x", 2.0f } })
+        {
+            editor.setSize (juce::roundToInt (832.0f * scale), juce::roundToInt (536.0f * scale));
+            writeImage (editor.createComponentSnapshot (editor.getLocalBounds()),
+                        folder.getChildFile (juce::String (name) + suffix + ".png"), png);
+        }
+    }
 }

@@ -1,8 +1,122 @@
 #include "FaceTestSupport.h"
 
 #include "FaceLayout.h"
+#include "FilterDesign.h"
+#include "ParameterIds.h"
 
 #include <cmath>
+#include <unistd.h>
+
+ScopedConfigFolder::ScopedConfigFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("orvel-editor-" + juce::String (getpid()), ""))
+{
+    folder.createDirectory();
+    setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedConfigFolder::~ScopedConfigFolder()
+{
+    folder.deleteRecursively();
+}
+
+void FaceFixture::setPlain (const char* paramId, float plainValue)
+{
+    auto& p = *processor.valueTreeState.getParameter (paramId);
+    p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+}
+
+float normalisedFrequencyFor (double hz)
+{
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 60; ++i)
+    {
+        const double mid = 0.5 * (lo + hi);
+        (frequencyForDisplay (mid) < hz ? lo : hi) = mid;
+    }
+    return (float) hi;
+}
+
+namespace
+{
+void setPlainValue (OrvelProcessor& processor, const char* paramId, float plainValue)
+{
+    auto& p = *processor.valueTreeState.getParameter (paramId);
+    p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+}
+
+// One edit as the face makes it, recorded by the history as one step.
+void gesture (OrvelProcessor& processor, const char* paramId, float plainValue)
+{
+    auto& p = *processor.valueTreeState.getParameter (paramId);
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+    p.endChangeGesture();
+    processor.settingsHistory->timerCallback();
+}
+
+void showHelperText (OrvelFace& face, const juce::String& text)
+{
+    OrvelFaceTestAccess::helperText (face) = text;
+    OrvelFaceTestAccess::shownHelperText (face) = text;
+    OrvelFaceTestAccess::helperAlpha (face) = 1.0f;
+}
+} // namespace
+
+void stageScene (OrvelProcessor& processor, OrvelFace& face, Scene scene)
+{
+    namespace id = ParameterIds;
+    float meterDb = 0.0f;
+
+    if (scene == Scene::lit)
+    {
+        gesture (processor, id::reduction, 20.0f);
+        gesture (processor, id::freq, 1.0f);
+        gesture (processor, id::split, 1.0f);
+        processor.settingsHistory->undo();
+        setPlainValue (processor, id::split, 1.0f);
+        setPlainValue (processor, id::wet, 10.0f);
+        setPlainValue (processor, id::listenMode, 1.0f);
+        setPlainValue (processor, id::listenType, 1.0f);
+        setPlainValue (processor, id::response, 2.0f);
+        setPlainValue (processor, id::speed, 0.0f);
+        setPlainValue (processor, id::hq, 1.0f);
+        setPlainValue (processor, id::os, 1.0f);
+        meterDb = -20.0f;
+        OrvelFaceTestAccess::hoveredStripItem (face) = 4;
+        showHelperText (face, "Frequency\nWhere Orvel listens for S sounds. Double-click to reset.");
+    }
+    else if (scene != Scene::rest)
+    {
+        gesture (processor, id::freq, normalisedFrequencyFor (6500.0));
+        gesture (processor, id::reduction, 6.5f);
+        setPlainValue (processor, id::hq, 1.0f);
+        setPlainValue (processor, id::os, 1.0f);
+        setPlainValue (processor, id::bypass, scene == Scene::bypassed ? 1.0f : 0.0f);
+        meterDb = -4.2f;
+        showHelperText (face, "Reduction\nHow hard Orvel works on S sounds. Double-click to reset.");
+    }
+
+    if (scene == Scene::updateAvailable)
+        UpdateCheckerTestAccess::publish (*processor.updateChecker, { UpdateStatus::updateAvailable, "1.3.0",
+                                                                      "https://example.invalid/orvel/releases/1.3.0" });
+
+    // Three ticks of steady gain reduction bring the readout up.
+    for (int i = 0; i < 3; ++i)
+    {
+        processor.meterMinGainDb.store (meterDb);
+        OrvelFaceTestAccess::tick (face, 1);
+    }
+}
+
+juce::Image paintFace (OrvelFace& face, float scale)
+{
+    juce::Image image (juce::Image::RGB, juce::roundToInt (faceWidth * scale), juce::roundToInt (faceHeight * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    face.paint (g);
+    return image;
+}
 
 namespace
 {

@@ -4,13 +4,95 @@
 // the face from the embedded artwork in a few fixed states (for the pictures the build leaves in
 // tests/editor/previews and the one the README shows).
 
+#include "OrvelEditor.h"
 #include "OrvelFace.h"
+#include "OrvelProcessor.h"
 #include "SpriteGeometry.h"
+#include "UpdateCheckerTestAccess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
+// A config folder of the test's own for as long as it lives: the settings file starts empty and
+// the user's own is never touched.
+struct ScopedConfigFolder
+{
+    ScopedConfigFolder();
+    ~ScopedConfigFolder();
+    juce::File settingsFile() const { return folder.getChildFile ("orvel").getChildFile ("Settings.xml"); }
+
+    juce::File folder;
+};
+
+// A processor over its own config folder and a face over the processor, as the editor builds it.
+struct FaceFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ScopedConfigFolder config;
+    OrvelProcessor processor;
+    OrvelFace face { processor };
+
+    // Sets a parameter the way a host does: a plain value (dB, choice index, 0 or 1).
+    void setPlain (const char* paramId, float plainValue);
+};
+
+// Failures show rectangles as "x y w h".
+namespace juce
+{
+template <typename T>
+void PrintTo (const Rectangle<T>& r, std::ostream* os)
+{
+    *os << r.toString();
+}
+} // namespace juce
+
 struct OrvelFaceTestAccess
 {
+    // As if the embedded background or atlas could not be decoded: what is made from it is gone.
+    static void dropArtwork (OrvelFace& f, bool background, bool atlas)
+    {
+        if (background)
+        {
+            f.backgroundImage = {};
+            f.unlitLampImage = {};
+            f.displayOffPatches.clear();
+        }
+        if (atlas)
+        {
+            f.atlasImage = {};
+            f.bypassedCapImage = {};
+        }
+    }
+
+    static FaceSnapshot& snapshot (OrvelFace& f) { return f.snapshot; }
+    static float& smoothedGainDb (OrvelFace& f) { return f.smoothedGainDb; }
+    static float& heldReductionDb (OrvelFace& f) { return f.heldReductionDb; }
+    static int& holdTicks (OrvelFace& f) { return f.holdTicks; }
+    static juce::String& helperText (OrvelFace& f) { return f.helperText; }
+    static juce::String& shownHelperText (OrvelFace& f) { return f.shownHelperText; }
+    static float& helperAlpha (OrvelFace& f) { return f.helperAlpha; }
+    static int& hoveredStripItem (OrvelFace& f) { return f.hoveredStripItem; }
+    static bool& updatePillHovered (OrvelFace& f) { return f.updatePillHovered; }
+    // Draws a threefold image the way paint draws artwork, resampled for the context's scale.
+    // Keys from -1000 down are the tests' own.
+    static void drawArtwork (OrvelFace& f, juce::Graphics& g, const juce::Image& image, int key,
+                             juce::Point<float> topLeft, float opacity = 1.0f)
+    {
+        f.scaledArtwork.draw (g, image, key, topLeft, opacity);
+    }
+    static std::size_t scaledArtworkSize (const OrvelFace& f) { return f.scaledArtwork.size(); }
+    static void tick (OrvelFace& f, int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+            f.timerCallback();
+    }
+    static juce::RangedAudioParameter*& draggedParameter (OrvelFace& f) { return f.draggedParameter; }
+    static void drawHistoryArrow (OrvelFace& f, juce::Graphics& g, float x, bool mirrored, float alpha)
+    {
+        f.drawHistoryArrow (g, x, mirrored, alpha);
+    }
+
     static const juce::Image& background (const OrvelFace& f) { return f.backgroundImage; }
     static const juce::Image& atlas (const OrvelFace& f) { return f.atlasImage; }
     static const juce::Image& bypassedCap (const OrvelFace& f) { return f.bypassedCapImage; }
@@ -42,6 +124,34 @@ PreviewState bypassedPreview();  // the same while bypassed: dark displays and t
 
 // Draws the face at scale times its size (RGB).
 juce::Image renderFace (OrvelFace& face, const PreviewState& state, float scale);
+
+struct OrvelEditorTestAccess
+{
+    static OrvelFace& face (OrvelEditor& e) { return e.face; }
+    static bool constructed (const OrvelEditor& e) { return e.constructed; }
+};
+
+// The normalised "freq" value the face shows as the given frequency.
+float normalisedFrequencyFor (double hz);
+
+// States of a session for the pictures and the paint tests. rest: a fresh instance, nothing
+// played; lit: every light on, the meter at full and the helper text showing; typical: a voice
+// being de-essed; bypassed: the same bypassed; updateAvailable: the same with a verified update.
+enum class Scene
+{
+    rest,
+    lit,
+    typical,
+    bypassed,
+    updateAvailable
+};
+
+// Sets the parameters, the undo history, the meter and the update state of a scene, then ticks
+// the face until its readout shows the meter.
+void stageScene (OrvelProcessor& processor, OrvelFace& face, Scene scene);
+
+// Paints the face's own paint at scale times its size (RGB), as the editor shows it.
+juce::Image paintFace (OrvelFace& face, float scale = 1.0f);
 
 // Mean absolute difference per channel (0..255) of two images of one size; -1 if sizes differ.
 double meanDifference (const juce::Image& a, const juce::Image& b);

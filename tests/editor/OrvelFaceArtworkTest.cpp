@@ -8,10 +8,8 @@
 
 namespace
 {
-struct FaceArtwork : ::testing::Test
+struct FaceArtwork : FaceFixture
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    OrvelFace face;
 };
 
 // Draws with the face's sprite code into a transparent face-sized ARGB image.

@@ -70,10 +70,13 @@ TEST_P (PanelPreviewTest, CardWashAndTagShowAtEveryScale)
 
 TEST_P (PanelPreviewTest, WritesPicturesOverTheFace)
 {
-    OrvelFace face;
+    ScopedConfigFolder config;
+    OrvelProcessor processor;
+    OrvelFace face (processor);
+    stageScene (processor, face, Scene::typical);
     for (const auto& [scale, suffix] : { std::pair { 1.0f, "" }, std::pair { 2.0f, "@2x" }, std::pair { 0.7f, "@0.7x" } })
     {
-        const auto under = renderFace (face, typicalPreview(), scale);
+        const auto under = paintFace (face, scale);
         writePreview (renderPanel (panel, scale, under), juce::String ("panel-") + GetParam().name + suffix);
     }
 }

@@ -1,6 +1,7 @@
 // Engine state, preparation, settings hand-over, filter design inside the engine and the gain
 // computer's tables.
 #include "DeEsserEngine.h"
+#include "EngineInternals.h"
 #include "EngineTestSignals.h"
 #include "ReferenceModel.h"
 
@@ -12,29 +13,31 @@
 #include <limits>
 
 using namespace enginetest;
+using deesser::GainComputer;
 
 TEST (DeEsserEngine, ConstructionStartsWithItsDocumentedState)
 {
     DeEsserEngine e (getDeEsserConfig());
-    EXPECT_EQ (e.sampleRate, 48000.0);
-    EXPECT_EQ (e.numChannels, 1);
-    EXPECT_EQ (e.firLength, 70);
-    EXPECT_EQ (e.lookaheadSamples, 96);
-    EXPECT_EQ (e.boxcarLength1, 49);
-    EXPECT_EQ (e.boxcarLength2, 49);
-    EXPECT_EQ (e.settings, EngineSettings());
-    EXPECT_EQ (e.settings.frequency, 0.6566);
-    EXPECT_EQ (e.settings.response, 1);
-    EXPECT_EQ (e.settings.speed, 2);
-    EXPECT_FALSE (e.primed);
-    EXPECT_FALSE (e.oversamplingAvailable);
-    EXPECT_EQ (e.depth, 1.0);
-    EXPECT_EQ (e.bandFir[0], 0.0);
-    EXPECT_EQ (e.referencePeak1.b0, 1.0);
-    EXPECT_EQ (e.channels[7].smoothedExcess, -300.0);
-    EXPECT_TRUE (e.channels[0].inputRing.empty());
-    for (size_t r = 0; r < 3; ++r)
-        EXPECT_EQ (e.inverseTables[r].size(), 9u);
+    EngineInternals in (e);
+    EXPECT_EQ (in.sampleRate(), 48000.0);
+    EXPECT_EQ (in.numChannels(), 1);
+    EXPECT_EQ (e.getFirLength(), 70);
+    EXPECT_EQ (e.getLookaheadSamples(), 96);
+    EXPECT_EQ (in.boxcarLength1(), 49);
+    EXPECT_EQ (in.boxcarLength2(), 49);
+    EXPECT_EQ (in.settings(), EngineSettings());
+    EXPECT_EQ (in.settings().frequency, 0.6566);
+    EXPECT_EQ (in.settings().response, 1);
+    EXPECT_EQ (in.settings().speed, 2);
+    EXPECT_FALSE (in.primed());
+    EXPECT_FALSE (e.isOversamplingAvailable());
+    EXPECT_EQ (in.depth(), 1.0);
+    EXPECT_EQ (in.detector().bandFir[0], 0.0);
+    EXPECT_EQ (in.detector().referencePeak1.b0, 1.0);
+    EXPECT_EQ (in.channel (7).detector.smoothedExcess, -300.0);
+    EXPECT_TRUE (in.channel (0).detector.inputRing.empty());
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ (in.gains().inverseTables (r).size(), 9u);
 }
 
 TEST (DeEsserEngine, PrepareSizesEverythingForTheRate)
@@ -60,25 +63,27 @@ TEST (DeEsserEngine, PrepareSizesEverythingForTheRate)
     for (const auto& c : cases)
     {
         DeEsserEngine e (getDeEsserConfig());
+        EngineInternals in (e);
         e.prepare (c.rate, c.channels);
         SCOPED_TRACE (c.rate);
-        EXPECT_EQ (e.numChannels, c.expectedChannels);
-        EXPECT_EQ (e.firLength, c.n);
-        EXPECT_EQ (e.lookaheadSamples, c.l);
-        EXPECT_EQ (e.boxcarLength1, c.box1);
-        EXPECT_EQ (e.boxcarLength2, c.box2);
-        EXPECT_EQ (e.oversamplingAvailable, c.oversampling);
-        EXPECT_FALSE (e.primed);
-        for (const auto& ch : e.channels)  // all eight, whatever the channel count
+        EXPECT_EQ (in.numChannels(), c.expectedChannels);
+        EXPECT_EQ (e.getFirLength(), c.n);
+        EXPECT_EQ (e.getLookaheadSamples(), c.l);
+        EXPECT_EQ (in.boxcarLength1(), c.box1);
+        EXPECT_EQ (in.boxcarLength2(), c.box2);
+        EXPECT_EQ (e.isOversamplingAvailable(), c.oversampling);
+        EXPECT_FALSE (in.primed());
+        for (int channel = 0; channel < DeEsserEngine::maxChannels; ++channel)  // all eight, whatever the count
         {
-            EXPECT_EQ (ch.inputRing.size(), (size_t) (2 * c.n));
-            EXPECT_EQ (ch.referenceRing.size(), (size_t) (2 * c.n));
-            EXPECT_EQ (ch.dryDelay.size(), (size_t) (c.l + 1));
-            EXPECT_EQ (ch.bandDelay.size(), (size_t) (c.l + 1));
-            EXPECT_EQ (ch.minValues.size(), (size_t) (c.l + 2));
-            EXPECT_EQ (ch.minStamps.size(), (size_t) (c.l + 2));
-            EXPECT_EQ (ch.boxcar1.size(), (size_t) c.box1);
-            EXPECT_EQ (ch.boxcar2.size(), (size_t) c.box2);
+            const auto& ch = in.channel (channel);
+            EXPECT_EQ (ch.detector.inputRing.size(), (size_t) (2 * c.n));
+            EXPECT_EQ (ch.detector.referenceRing.size(), (size_t) (2 * c.n));
+            EXPECT_EQ (ch.lookahead.dryDelay.size(), (size_t) (c.l + 1));
+            EXPECT_EQ (ch.lookahead.bandDelay.size(), (size_t) (c.l + 1));
+            EXPECT_EQ (ch.lookahead.minValues.size(), (size_t) (c.l + 2));
+            EXPECT_EQ (ch.lookahead.minStamps.size(), (size_t) (c.l + 2));
+            EXPECT_EQ (ch.lookahead.boxcar1.size(), (size_t) c.box1);
+            EXPECT_EQ (ch.lookahead.boxcar2.size(), (size_t) c.box2);
         }
     }
 }
@@ -106,28 +111,30 @@ void expectSameCoefficients (const A& a, const B& b)
 
 TEST (DeEsserEngine, PeakingSections)
 {
-    DeEsserEngine e (getDeEsserConfig());
-    e.prepare (48000, 1);
     for (const double f : { 0.0, -10.0, std::numeric_limits<double>::quiet_NaN() })
     {
-        const auto b = e.makePeakingBiquad (f, 6.0, 1.0);
+        const auto b = makePeakingSection (48000, f, 6.0, 1.0);
         EXPECT_EQ (b.b0, 1.0);
         EXPECT_EQ (b.b1, 0.0);
         EXPECT_EQ (b.b2, 0.0);
         EXPECT_EQ (b.a1, 0.0);
         EXPECT_EQ (b.a2, 0.0);
     }
-    const auto flat = e.makePeakingBiquad (1000.0, 0.0, 2.0);
+    const auto flat = makePeakingSection (48000, 1000.0, 0.0, 2.0);
     EXPECT_EQ (flat.b0, 1.0);
     EXPECT_EQ (flat.b1, flat.a1);
     EXPECT_EQ (flat.b2, flat.a2);
 
     // The reference sections are installed in every channel with zero state.
-    EXPECT_EQ (e.channels[5].referencePeak2.b0, e.referencePeak2.b0);
-    EXPECT_EQ (e.channels[5].referenceHighPass.a1, e.referenceHighPass.a1);
+    DeEsserEngine e (getDeEsserConfig());
+    EngineInternals in (e);
+    e.prepare (48000, 1);
+    const auto& d = in.detector();
+    EXPECT_EQ (in.channel (5).detector.referencePeak2.b0, d.referencePeak2.b0);
+    EXPECT_EQ (in.channel (5).detector.referenceHighPass.a1, d.referenceHighPass.a1);
     const double k = std::tan (pi * 53.3366 / 48000.0);
-    EXPECT_DOUBLE_EQ (e.referenceHighPass.b0, 1.0 / (k + 1.0));
-    EXPECT_DOUBLE_EQ (e.referenceHighPass.a1, (k - 1.0) / (k + 1.0));
+    EXPECT_DOUBLE_EQ (d.referenceHighPass.b0, 1.0 / (k + 1.0));
+    EXPECT_DOUBLE_EQ (d.referenceHighPass.a1, (k - 1.0) / (k + 1.0));
 }
 
 TEST (DeEsserEngine, PeakingSectionsHaveTheirGainAtTheCentreAndNoneAtTheEnds)
@@ -140,9 +147,7 @@ TEST (DeEsserEngine, PeakingSectionsHaveTheirGainAtTheCentreAndNoneAtTheEnds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.hz);
-        DeEsserEngine e (getDeEsserConfig());
-        e.prepare (c.rate, 1);
-        const auto b = e.makePeakingBiquad (c.hz, c.gainDb, c.q);
+        const auto b = makePeakingSection (c.rate, c.hz, c.gainDb, c.q);
         EXPECT_NEAR (20.0 * std::log10 (magnitudeAt (b, c.hz, c.rate)), c.gainDb, 1e-9);
         EXPECT_NEAR (magnitudeAt (b, 0.0, c.rate), 1.0, 1e-12);
         EXPECT_NEAR (magnitudeAt (b, c.rate / 2, c.rate), 1.0, 1e-9);
@@ -153,14 +158,16 @@ TEST (DeEsserEngine, PeakingSectionsHaveTheirGainAtTheCentreAndNoneAtTheEnds)
 TEST (DeEsserEngine, DesignedFiltersEqualThePlainFormulas)
 {
     DeEsserEngine e (getDeEsserConfig());
+    EngineInternals in (e);
+    const auto& d = in.detector();
     ReferenceModel model;
     for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         e.prepare (rate, 1);
         model.prepare (rate, 1);
-        expectSameCoefficients (e.referenceHighPass, model.highPassSection());
-        expectSameCoefficients (e.referencePeak1, model.peak1Section());
-        expectSameCoefficients (e.referencePeak2, model.peak2Section());
+        expectSameCoefficients (d.referenceHighPass, model.highPassSection());
+        expectSameCoefficients (d.referencePeak1, model.peak1Section());
+        expectSameCoefficients (d.referencePeak2, model.peak2Section());
         // Below, at and between the split shapes' corners, and beyond the last.
         for (const double frequency : { 0.0, 0.3, 0.4672, 0.6566, 0.8, 1.0 })
         {
@@ -169,12 +176,12 @@ TEST (DeEsserEngine, DesignedFiltersEqualThePlainFormulas)
             s.frequency = frequency;
             e.setSettings (s);
             model.setSettings (s);
-            ASSERT_EQ ((int) model.bandTaps().size(), e.firLength);
-            for (int i = 0; i < e.firLength; ++i)
+            ASSERT_EQ ((int) model.bandTaps().size(), e.getFirLength());
+            for (int i = 0; i < e.getFirLength(); ++i)
             {
-                ASSERT_NEAR (e.bandFir[(size_t) i], model.bandTaps()[(size_t) i], 1e-12) << i;
-                ASSERT_NEAR (e.splitFir[(size_t) i], model.splitTaps()[(size_t) i], 1e-12) << i;
-                ASSERT_NEAR (e.referenceFir[(size_t) i], model.referenceTaps()[(size_t) i], 1e-12) << i;
+                ASSERT_NEAR (d.bandFir[(size_t) i], model.bandTaps()[(size_t) i], 1e-12) << i;
+                ASSERT_NEAR (d.splitFir[(size_t) i], model.splitTaps()[(size_t) i], 1e-12) << i;
+                ASSERT_NEAR (d.referenceFir[(size_t) i], model.referenceTaps()[(size_t) i], 1e-12) << i;
             }
         }
     }
@@ -183,24 +190,27 @@ TEST (DeEsserEngine, DesignedFiltersEqualThePlainFormulas)
 TEST (DeEsserEngine, DesignedFiltersHaveTheirMagnitudesAtDc)
 {
     DeEsserEngine e (getDeEsserConfig());
+    EngineInternals in (e);
+    const auto& d = in.detector();
     for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         e.prepare (rate, 1);
-        // Band and split magnitudes are 0 at bin 0; the reference one is its first curve value.
-        EXPECT_EQ (e.magnitudeScratch2[0], 0.0);
-        EXPECT_DOUBLE_EQ (e.magnitudeScratch1[0], std::pow (10.0, -1.63727 / 20.0));
+        // Band and split magnitudes are 0 at bin 0; the reference one (designed last, in the
+        // band's scratch) is its first curve value.
+        EXPECT_EQ (in.splitMagnitudes()[0], 0.0);
+        EXPECT_DOUBLE_EQ (in.bandMagnitudes()[0], std::pow (10.0, -1.63727 / 20.0));
         double band = 0.0, split = 0.0, reference = 0.0;
-        for (int i = 0; i < e.firLength; ++i)
+        for (int i = 0; i < e.getFirLength(); ++i)
         {
-            band += e.bandFir[(size_t) i];
-            split += e.splitFir[(size_t) i];
-            reference += e.referenceFir[(size_t) i];
+            band += d.bandFir[(size_t) i];
+            split += d.splitFir[(size_t) i];
+            reference += d.referenceFir[(size_t) i];
         }
         EXPECT_NEAR (band, 0.0, 1e-13) << rate;
         EXPECT_NEAR (split, 0.0, 1e-13) << rate;
         EXPECT_NEAR (reference, std::pow (10.0, -1.63727 / 20.0), 1e-13) << rate;
-        for (int i = e.firLength; i < maxFirLength; ++i)
-            ASSERT_EQ (e.bandFir[(size_t) i], 0.0);
+        for (int i = e.getFirLength(); i < maxFirLength; ++i)
+            ASSERT_EQ (d.bandFir[(size_t) i], 0.0);
     }
 }
 
@@ -226,19 +236,21 @@ TEST (DeEsserEngine, SetSettingsRedesignsAndRetimesOnlyWhenNeeded)
         EngineSettings s;
         s.frequency = 0.5;
         auto e = makeEngine (48000, 2, s);
-        e->bandFir[3] = 1234.0;  // markers a redesign or a retiming overwrites
-        e->splitFir[3] = 1234.0;
-        e->referenceFir[3] = 1234.0;
-        e->bandAttackCoef = 5.0;
-        e->channels[1].referencePeak1.b0 = 5.0;
+        EngineInternals in (*e);
+        auto& d = in.detector();
+        d.bandFir[3] = 1234.0;  // markers a redesign or a retiming overwrites
+        d.splitFir[3] = 1234.0;
+        d.referenceFir[3] = 1234.0;
+        d.bandAttackCoef = 5.0;
+        in.channel (1).detector.referencePeak1.b0 = 5.0;
         c.change (s);
         e->setSettings (s);
-        EXPECT_EQ (e->settings, s);
-        EXPECT_EQ (e->bandFir[3] != 1234.0, c.redesigns);
-        EXPECT_EQ (e->splitFir[3] != 1234.0, c.redesigns);
-        EXPECT_EQ (e->referenceFir[3], 1234.0);  // depends on the sample rate alone
-        EXPECT_EQ (e->bandAttackCoef != 5.0, c.retimes);
-        EXPECT_EQ (e->channels[1].referencePeak1.b0 != 5.0, c.retimes);
+        EXPECT_EQ (in.settings(), s);
+        EXPECT_EQ (d.bandFir[3] != 1234.0, c.redesigns);
+        EXPECT_EQ (d.splitFir[3] != 1234.0, c.redesigns);
+        EXPECT_EQ (d.referenceFir[3], 1234.0);  // depends on the sample rate alone
+        EXPECT_EQ (d.bandAttackCoef != 5.0, c.retimes);
+        EXPECT_EQ (in.channel (1).detector.referencePeak1.b0 != 5.0, c.retimes);
     }
 }
 
@@ -251,68 +263,68 @@ TEST (DeEsserEngine, TimeConstantsFollowResponseSpeedAndSplit)
     s.speed = 4;
     s.split = true;
     auto e = makeEngine (48000, 1, s);
+    const auto& d = EngineInternals (*e).detector();
     const auto& p = config.profiles[2];
-    EXPECT_DOUBLE_EQ (e->bandAttackCoef, coef (1.93416 * p.bandAttackMs));
-    EXPECT_DOUBLE_EQ (e->bandReleaseCoef, coef (1.93416 * p.bandReleaseMs));
-    EXPECT_DOUBLE_EQ (e->referenceAttackCoef, coef (p.referenceAttackMs));
-    EXPECT_DOUBLE_EQ (e->referenceReleaseCoef, coef (p.referenceReleaseMs));
-    EXPECT_DOUBLE_EQ (e->excessAttackCoef, coef (2.40035 * p.excessAttackMs));
-    EXPECT_DOUBLE_EQ (e->excessReleaseCoef, coef (2.61318 * p.excessReleaseMs));
+    EXPECT_DOUBLE_EQ (d.bandAttackCoef, coef (1.93416 * p.bandAttackMs));
+    EXPECT_DOUBLE_EQ (d.bandReleaseCoef, coef (1.93416 * p.bandReleaseMs));
+    EXPECT_DOUBLE_EQ (d.referenceAttackCoef, coef (p.referenceAttackMs));
+    EXPECT_DOUBLE_EQ (d.referenceReleaseCoef, coef (p.referenceReleaseMs));
+    EXPECT_DOUBLE_EQ (d.excessAttackCoef, coef (2.40035 * p.excessAttackMs));
+    EXPECT_DOUBLE_EQ (d.excessReleaseCoef, coef (2.61318 * p.excessReleaseMs));
 
     s.response = 9;  // clamped to 2
     s.speed = -3;    // clamped to 0
     s.split = false;
     e->setSettings (s);
-    EXPECT_DOUBLE_EQ (e->bandAttackCoef, coef (0.228468 * p.bandAttackMs));
-    EXPECT_DOUBLE_EQ (e->excessAttackCoef, coef (p.excessAttackMs));
+    EXPECT_DOUBLE_EQ (d.bandAttackCoef, coef (0.228468 * p.bandAttackMs));
+    EXPECT_DOUBLE_EQ (d.excessAttackCoef, coef (p.excessAttackMs));
 
     DeEsserConfig instant = config;
     instant.profiles[1].referenceAttackMs = 0.0;
     DeEsserEngine f (instant);
     f.prepare (48000, 1);
-    EXPECT_EQ (f.referenceAttackCoef, 0.0);
+    EXPECT_EQ (EngineInternals (f).detector().referenceAttackCoef, 0.0);
 }
 
 // Gain computer.
 
 TEST (GainComputer, InverseTablesOfFlatAndFallingTails)
 {
-    DeEsserEngine e (getDeEsserConfig());
+    const GainComputer g (getDeEsserConfig());
     // "X" 8 ends flat at -19.9034 dB: the steps below it are never reached.
-    const auto& flatTail = e.inverseTables[0][8];
+    const auto& flatTail = g.inverseTables (0)[8];
     for (size_t j = 399; j < 401; ++j)
         EXPECT_EQ (flatTail[j], 1000.0) << j;
     EXPECT_LT (flatTail[398], 1000.0);
 
     // "X" 0 keeps falling to -64.5778 dB at 70 dB: every step is reached on the extended segment.
-    const auto& falling = e.inverseTables[0][0];
+    const auto& falling = g.inverseTables (0)[0];
     for (const double v : falling)
         EXPECT_LT (v, 1000.0);
     EXPECT_EQ (falling[0], -10.5);
     // -20 dB lies on the last segment, from (10, -12.024) to (70, -64.5778).
     EXPECT_NEAR (falling[400], 10.0 + 60.0 * (-12.024 + 20.0) / (-12.024 + 64.5778), 1e-12);
 
-    for (size_t r = 0; r < 3; ++r)
-        for (const auto& t : e.inverseTables[r])
+    for (int r = 0; r < 3; ++r)
+        for (const auto& t : g.inverseTables (r))
             for (size_t j = 1; j < t.size(); ++j)
                 ASSERT_GE (t[j], t[j - 1]);
 }
 
 TEST (GainComputer, BlendClampsAndMatchesAnchors)
 {
-    DeEsserEngine e (getDeEsserConfig());
-    e.settings.response = 1;
-    const auto tableAt = [&] (double reduction) { e.setReductionCurve (reduction); return e.activeTable; };
+    GainComputer g (getDeEsserConfig());
+    const auto tableAt = [&] (double reduction) { g.setReductionCurve (1, reduction); return g.activeTable(); };
 
     EXPECT_EQ (tableAt (-5.0), tableAt (0.0));
     EXPECT_EQ (tableAt (25.0), tableAt (20.0));
     EXPECT_EQ (tableAt (std::numeric_limits<double>::quiet_NaN()), tableAt (0.0));
-    EXPECT_EQ (tableAt (20.0), e.inverseTables[1][8]);
+    EXPECT_EQ (tableAt (20.0), g.inverseTables (1)[8]);
 
     // At an interior anchor the lower table is that anchor's, with weight 0.
     const double anchor = getDeEsserConfig().reductionAnchorsDb[1][4];
     const auto at = tableAt (anchor);
-    const auto& own = e.inverseTables[1][4];
+    const auto& own = g.inverseTables (1)[4];
     for (size_t j = 0; j < own.size(); ++j)
         if (own[j] < 1000.0)
         {
@@ -320,8 +332,8 @@ TEST (GainComputer, BlendClampsAndMatchesAnchors)
         }
 
     // Halfway between two anchors where both curves reach a step: the mean.
-    const auto& lo = e.inverseTables[1][2];
-    const auto& hi = e.inverseTables[1][3];
+    const auto& lo = g.inverseTables (1)[2];
+    const auto& hi = g.inverseTables (1)[3];
     const auto& anchors = getDeEsserConfig().reductionAnchorsDb[1];
     const auto mid = tableAt ((anchors[2] + anchors[3]) / 2);
     EXPECT_NEAR (mid[100], (lo[100] + hi[100]) / 2, 1e-12);
@@ -353,13 +365,12 @@ TEST (GainComputer, ACurveThatNeverReachesAStepIsTakenToReachItFurtherOn)
     };
     for (const auto& c : cases)
     {
-        DeEsserEngine e (twoCurveConfig (c.low, c.high));
-        e.settings.response = 0;
+        GainComputer g (twoCurveConfig (c.low, c.high));
         const bool lowerStops = c.low.gainDb.back() == -10.0;
-        EXPECT_EQ (e.inverseTables[0][0][201] >= 1000.0, lowerStops);
-        e.setReductionCurve (5.0);
+        EXPECT_EQ (g.inverseTables (0)[0][201] >= 1000.0, lowerStops);
+        g.setReductionCurve (0, 5.0);
         for (int j = 0; j <= 400; ++j)
-            ASSERT_NEAR (e.activeTable[(size_t) j], c.expected (j, u), 1e-12) << j;
+            ASSERT_NEAR (g.activeTable()[(size_t) j], c.expected (j, u), 1e-12) << j;
     }
 }
 
@@ -374,17 +385,16 @@ TEST (GainComputer, BlendIsExactlyThePlainBlendMadeNonDecreasing)
     cases.emplace_back (twoCurveConfig (steady, stopping), 0);
     for (const auto& [config, response] : cases)
     {
-        DeEsserEngine e (config);
-        e.settings.response = response;
+        GainComputer g (config);
         ReferenceModel model (config);
         EngineSettings s;
         s.response = response;
         model.setSettings (s);
         for (int i = -100; i <= 2100; ++i)
         {
-            e.setReductionCurve (i * 0.01);
+            g.setReductionCurve (response, i * 0.01);
             const auto plain = model.blendedTable (i * 0.01);
-            ASSERT_TRUE (std::equal (plain.begin(), plain.end(), e.activeTable.begin()))
+            ASSERT_TRUE (std::equal (plain.begin(), plain.end(), g.activeTable().begin()))
                 << "profile " << response << " at " << i * 0.01;
         }
     }
@@ -392,10 +402,9 @@ TEST (GainComputer, BlendIsExactlyThePlainBlendMadeNonDecreasing)
 
 TEST (GainComputer, LookupEdgesAndFloor)
 {
-    DeEsserEngine e (getDeEsserConfig());
-    e.settings.response = 1;
-    e.setReductionCurve (12.0);
-    const auto& t = e.activeTable;
+    GainComputer g (getDeEsserConfig());
+    g.setReductionCurve (1, 12.0);
+    const auto& t = g.activeTable();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case { double excess; double gain; };
     const Case cases[] = {
@@ -404,13 +413,12 @@ TEST (GainComputer, LookupEdgesAndFloor)
         { t[400], -19.94 }, { 900.0, -19.94 }, { std::numeric_limits<double>::infinity(), -19.94 },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (e.gainForExcess (c.excess), c.gain, 1e-12) << c.excess;
+        EXPECT_NEAR (g.gainForExcess (c.excess), c.gain, 1e-12) << c.excess;
 
     // Without the floor the last step is -20 dB.
     DeEsserConfig unfloored = getDeEsserConfig();
     unfloored.maxReductionDb = 30.0;
-    DeEsserEngine f (unfloored);
-    f.settings.response = 1;
-    f.setReductionCurve (20.0);
+    GainComputer f (unfloored);
+    f.setReductionCurve (1, 20.0);
     EXPECT_EQ (f.gainForExcess (500.0), -20.0);
 }

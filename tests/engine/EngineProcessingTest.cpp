@@ -1,6 +1,7 @@
 // The per-sample path: delays, listen signals, depth, glides and crossfades, the gain floor,
 // the lookahead gain, non-finite input and a synthetic sibilant voice.
 #include "DeEsserEngine.h"
+#include "EngineInternals.h"
 #include "EngineTestSignals.h"
 #include "ReferenceModel.h"
 
@@ -44,8 +45,8 @@ EngineSettings settingsFor (const Mode& m, double reduction, int listen = 0)
 // Delay of the output behind the input where no gain applies.
 int delayOf (const DeEsserEngine& e, const Mode& m)
 {
-    return e.firLength / 2 + (m.lookahead ? e.lookaheadSamples : 0)
-         + (m.oversampling && e.oversamplingAvailable ? HalfbandProduct::latency : 0);
+    return e.getFirLength() / 2 + (m.lookahead ? e.getLookaheadSamples() : 0)
+         + (m.oversampling && e.isOversamplingAvailable() ? HalfbandProduct::latency : 0);
 }
 
 double delayed (const std::vector<double>& x, int t, int delay) { return t >= delay ? x[(size_t) (t - delay)] : 0.0; }
@@ -95,7 +96,7 @@ TEST (EngineProcessing, OutputIsTheInputDelayedWhereNoGainApplies)
             const auto out = run (*e, { x, x2 }, 300);
 
             const int delay = delayOf (*e, m);
-            EXPECT_EQ (delay, e->firLength / 2 + (m.lookahead ? e->lookaheadSamples : 0)
+            EXPECT_EQ (delay, e->getFirLength() / 2 + (m.lookahead ? e->getLookaheadSamples() : 0)
                                   + (m.oversampling && rate == 48000.0 ? 65 : 0));  // no oversampling at 96 kHz
             for (int t = 0; t < (int) x.size(); ++t)
             {
@@ -113,12 +114,13 @@ TEST (EngineProcessing, ListenOneGivesTheBandSignal)
         auto e = makeEngine (48000, 1, settingsFor (m, 0.0, 1));
         const auto x = impulses (3000, 1e-3);
         const auto out = run (*e, { x })[0];
-        const int delay = delayOf (*e, m) - e->firLength / 2;  // the band filter brings its own N/2
+        const int delay = delayOf (*e, m) - e->getFirLength() / 2;  // the band filter brings its own N/2
+        const auto& bandFir = EngineInternals (*e).detector().bandFir;
         for (int t = 0; t < (int) x.size(); ++t)
         {
             double expected = 0.0;
-            for (int j = 0; j < e->firLength; ++j)
-                expected += e->bandFir[(size_t) j] * delayed (x, t - delay, j);
+            for (int j = 0; j < e->getFirLength(); ++j)
+                expected += bandFir[(size_t) j] * delayed (x, t - delay, j);
             ASSERT_EQ (out[(size_t) t], expected) << t;
         }
     }
@@ -164,8 +166,8 @@ TEST (EngineProcessing, DepthAtWetZeroLeavesATenthOfTheReduction)
         auto tenth = makeEngine (48000, 1, s);
         const auto a = run (*full, { voice })[0];
         const auto b = run (*tenth, { voice })[0];
-        EXPECT_EQ (full->depth, 1.0);
-        EXPECT_DOUBLE_EQ (tenth->depth, 0.1);
+        EXPECT_EQ (EngineInternals (*full).depth(), 1.0);
+        EXPECT_DOUBLE_EQ (EngineInternals (*tenth).depth(), 0.1);
         const int delay = delayOf (*full, m);
         for (int t = 0; t < (int) voice.size(); ++t)
         {
@@ -178,7 +180,7 @@ TEST (EngineProcessing, DepthAtWetZeroLeavesATenthOfTheReduction)
     half.wet = 5.0;
     auto e = makeEngine (48000, 1, half);
     run (*e, { std::vector<double> (16, 0.0) });
-    EXPECT_DOUBLE_EQ (e->depth, std::pow (10.0, -0.125));
+    EXPECT_DOUBLE_EQ (EngineInternals (*e).depth(), std::pow (10.0, -0.125));
 }
 
 TEST (EngineProcessing, FirstSnapshotAfterPrepareTakesEffectAtOnce)
@@ -189,31 +191,32 @@ TEST (EngineProcessing, FirstSnapshotAfterPrepareTakesEffectAtOnce)
     s.lookahead = true;
     s.oversampling = true;
     auto e = makeEngine (48000, 1, s);
+    EngineInternals in (*e);
     run (*e, { std::vector<double> (1, 0.0) });
-    EXPECT_EQ (e->smoothedReduction, 15.0);
-    EXPECT_DOUBLE_EQ (e->depth, std::pow (10.0, -0.512));
-    EXPECT_EQ (e->lookaheadMix, 1.0);
-    EXPECT_EQ (e->oversamplingMix, 1.0);
-    EXPECT_TRUE (e->primed);
+    EXPECT_EQ (in.smoothedReduction(), 15.0);
+    EXPECT_DOUBLE_EQ (in.depth(), std::pow (10.0, -0.512));
+    EXPECT_EQ (in.lookaheadMix(), 1.0);
+    EXPECT_EQ (in.oversamplingMix(), 1.0);
+    EXPECT_TRUE (in.primed());
 
     // A later change of Reduction glides with 10 ms and ends exactly on the new curve.
     s.reduction = 5.0;
     e->setSettings (s);
     run (*e, { std::vector<double> (1, 0.0) });
     const double a10 = std::exp (-1.0 / (0.01 * 48000.0));
-    EXPECT_NEAR (e->smoothedReduction, 5.0 + 10.0 * a10, 1e-12);
+    EXPECT_NEAR (in.smoothedReduction(), 5.0 + 10.0 * a10, 1e-12);
     run (*e, { std::vector<double> (9600, 0.0) });
-    EXPECT_EQ (e->smoothedReduction, 5.0);
-    const auto glided = e->activeTable;
-    e->setReductionCurve (5.0);
-    EXPECT_EQ (glided, e->activeTable);
+    EXPECT_EQ (in.smoothedReduction(), 5.0);
+    const auto glided = in.gains().activeTable();
+    in.gains().setReductionCurve (s.response, 5.0);
+    EXPECT_EQ (glided, in.gains().activeTable());
 
     // A new prepare starts again without a glide.
     e->prepare (48000, 1);
     s.reduction = 9.0;
     e->setSettings (s);
     run (*e, { std::vector<double> (1, 0.0) });
-    EXPECT_EQ (e->smoothedReduction, 9.0);
+    EXPECT_EQ (in.smoothedReduction(), 9.0);
 }
 
 TEST (EngineProcessing, CrossfadesLandExactlyOnTheirTargetsAbout37MsAfterASwitch)
@@ -240,7 +243,7 @@ TEST (EngineProcessing, CrossfadesLandExactlyOnTheirTargetsAbout37MsAfterASwitch
         for (int t = 0; t < 3000 && landed < 0; ++t)
         {
             run (*e, { std::vector<double> (1, voice[(size_t) t]) });
-            const double mix = c.lookahead ? e->lookaheadMix : e->oversamplingMix;
+            const double mix = c.lookahead ? EngineInternals (*e).lookaheadMix() : EngineInternals (*e).oversamplingMix();
             if (mix == target)
                 landed = t + 1;
             else
@@ -288,9 +291,9 @@ TEST (EngineProcessing, GainNeverGoesBelowTheFloorAlsoInTheMeter)
             const double* in = tone.data() + start;
             double* o = out.data();
             e->process (&in, &o, 64);
-            ASSERT_GE (e->minGainDb, -19.94);
-            lowest = std::min (lowest, e->minGainDb);
-            e->minGainDb = 0.0;
+            const double blockLowest = e->takeMinGainDb();
+            ASSERT_GE (blockLowest, -19.94);
+            lowest = std::min (lowest, blockLowest);
         }
         EXPECT_NEAR (lowest, -19.94, 1e-9);  // reached (the lookahead average up to rounding)
     }
@@ -311,10 +314,9 @@ TEST (EngineProcessing, LookaheadGainIsTheSmoothedSlidingMinimumOfTheDirectGain)
             const double* in = &v;
             double* o = out.data();
             e->process (&in, &o, 1);
-            g.push_back (e->minGainDb);
-            e->minGainDb = 0.0;
+            g.push_back (e->takeMinGainDb());
         }
-        return std::make_pair (g, e->lookaheadSamples);
+        return std::make_pair (g, e->getLookaheadSamples());
     };
     const auto [direct, l] = gains (false);
     const auto look = gains (true).first;
@@ -347,7 +349,7 @@ TEST (EngineProcessing, RunningSumsAreRebuiltEvery65536Samples)
     const auto plainSum = [] (const std::vector<double>& ring) { double sum = 0.0; for (const double v : ring) sum += v; return sum; };
 
     run (*e, { std::vector<double> (voice.begin(), voice.begin() + 65535) });
-    auto& ch = e->channels[0];
+    auto& ch = EngineInternals (*e).channel (0).lookahead;
     EXPECT_NEAR (ch.boxcar1Sum, plainSum (ch.boxcar1), 1e-9);
     EXPECT_NE (ch.boxcar1Sum, 0.0);
     run (*e, { std::vector<double> (1, voice[65535]) });
@@ -396,8 +398,8 @@ TEST (EngineProcessing, NonFiniteInputEntersAsSilence)
             ASSERT_TRUE (std::isfinite (fromDirty[t])) << t;
             ASSERT_EQ (fromDirty[t], fromClean[t]) << t;
         }
-        EXPECT_TRUE (std::isfinite (a->minGainDb));
-        EXPECT_TRUE (std::isfinite (a->channels[0].smoothedExcess));
+        EXPECT_TRUE (std::isfinite (a->takeMinGainDb()));
+        EXPECT_TRUE (std::isfinite (EngineInternals (*a).channel (0).detector.smoothedExcess));
     }
 }
 
@@ -436,8 +438,7 @@ TEST (EngineProcessing, DetectorRecoversFromHugeFiniteInput)
                 const double* in = voice.data() + start;
                 double* o = out.data();
                 e->process (&in, &o, blockSize);
-                gainDb.push_back (e->minGainDb);
-                e->minGainDb = 0.0;
+                gainDb.push_back (e->takeMinGainDb());
                 for (const double v : out)
                     ASSERT_TRUE (std::isfinite (v));
             }
@@ -497,7 +498,7 @@ TEST (EngineProcessing, SibilantVoiceLosesItsHissButKeepsItsBody)
         SCOPED_TRACE (split ? "split" : "wideband");
         auto e = makeEngine (rate, 1, settingsFor (Mode { split, false, false }, 12.0));
         const auto out = run (*e, { voice })[0];
-        const int delay = e->firLength / 2;
+        const int delay = e->getFirLength() / 2;
         std::vector<double> dry (voice.size());
         for (int t = 0; t < (int) voice.size(); ++t)
             dry[(size_t) t] = delayed (voice, t, delay);

@@ -4,6 +4,7 @@
 
 #include "Biquad.h"
 #include "DeEsserEngine.h"
+#include "EngineMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@
 
 namespace enginetest
 {
-constexpr double pi = 3.14159265358979323846;
+using deesser::pi;
 
 using Channels = std::vector<std::vector<double>>;
 

@@ -1,3 +1,4 @@
+#include "EngineMath.h"
 #include "FilterDesign.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using deesser::pi;
 
 // The frequency-sampling formula term by term, one cosine per term.
 std::vector<double> directDesign (const std::vector<double>& m, int n)

@@ -35,7 +35,7 @@ TEST (RealTime, SetSettingsAndProcessNeverAllocate)
             const double* in[] = { left.data() + b * 512, right.data() + b * 512 };
             double* out[] = { outL.data(), outR.data() };
             engine.process (in, out, 512);
-            engine.minGainDb = 0.0;
+            engine.takeMinGainDb();
         }
         EXPECT_EQ (allocationCount() - allocatedBefore, 0) << rate;
         EXPECT_EQ (deallocationCount() - freedBefore, 0) << rate;

@@ -1,5 +1,6 @@
 #include "ReferenceModel.h"
 
+#include "EngineMath.h"
 #include "HalfbandProduct.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using deesser::pi;
 constexpr double neverReached = 1000.0;
 constexpr double gainStepDb = 0.05;
 constexpr int lastStep = ReferenceModel::tableSize - 1;

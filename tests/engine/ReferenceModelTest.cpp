@@ -139,7 +139,7 @@ void compare (const Scenario& sc)
         engine.prepare (otherRate, 8);
         engine.setSettings (s);
         run (engine, warmUp);
-        engine.minGainDb = 0.0;  // taken by the processor after every block
+        engine.takeMinGainDb();  // taken by the processor after every block
     }
     engine.prepare (sc.rate, sc.channels);
     ReferenceModel model;
@@ -148,6 +148,7 @@ void compare (const Scenario& sc)
     s.reduction = 10.0;
     s.frequency = 0.4672;
 
+    EngineSettings handedOver;
     size_t nextStep = 0, nextBlock = 0;
     double nextAutomationMs = sc.automationFromMs;
     for (int start = 0; start < total;)
@@ -160,8 +161,9 @@ void compare (const Scenario& sc)
             s.reduction = 10.0 + 9.0 * std::sin (nowMs * 0.05);
             nextAutomationMs += sc.automationEveryMs;
         }
-        if (start == 0 || s != engine.settings)
+        if (start == 0 || s != handedOver)
         {
+            handedOver = s;
             engine.setSettings (s);
             model.setSettings (s);
         }
@@ -184,8 +186,8 @@ void compare (const Scenario& sc)
                            tolerance * scale[c][(size_t) t])
                     << "channel " << c << " sample " << t << ": engine " << engineOut[c][(size_t) t]
                     << ", model " << modelOut[c][(size_t) t];
-        ASSERT_NEAR (engine.minGainDb, model.minGainDb, tolerance) << "block at sample " << start;
-        engine.minGainDb = model.minGainDb = 0.0;
+        ASSERT_NEAR (engine.takeMinGainDb(), model.minGainDb, tolerance) << "block at sample " << start;
+        model.minGainDb = 0.0;
         start += count;
     }
 }

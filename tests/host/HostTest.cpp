@@ -6,11 +6,38 @@
 
 #include <gtest/gtest.h>
 
+// After gtest: Xlib defines macros such as None and Bool.
+#include <X11/Xlib.h>
+
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
+// The framework takes the window manager's atoms only when they exist as it connects, and a
+// virtual display without a window manager has none; a window of the editor's would then name a
+// missing atom and end the test. They are made before any test runs, on a connection that stays
+// open so the display keeps them.
+struct WindowManagerAtoms : ::testing::Environment
+{
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr || (connection = XOpenDisplay (nullptr)) == nullptr)
+            return;
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (connection, name, False);
+        XSync (connection, False);
+    }
+
+    Display* connection = nullptr;
+};
+
+[[maybe_unused]] const auto* const windowManagerAtoms = ::testing::AddGlobalTestEnvironment (new WindowManagerAtoms);
+
 // One loaded instance of the built bundle, in a config folder of the test's own.
 class Vst3Host : public ::testing::Test
 {
@@ -300,5 +327,88 @@ TEST_F (Vst3Host, StateRoundTripsIntoAFreshInstance)
     EXPECT_DOUBLE_EQ (restoredAb->getDoubleAttribute ("response"), 2.0);
     EXPECT_NEAR (restoredAb->getDoubleAttribute ("freq"), 0.25, 1e-6);
     EXPECT_TRUE (restoredAb->hasAttribute ("hq"));
+}
+
+// The size the editor opens at for a saved scale on the main display: the scale limited to
+// 0.85 of the usable height and 0.92 of the usable width, never below 0.7.
+juce::Rectangle<int> firstEditorSize (float scale)
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        const auto area = display->userArea;
+        if (! area.isEmpty())
+            scale = std::min (scale, std::max (0.7f, std::min (0.85f * (float) area.getHeight() / 536.0f,
+                                                               0.92f * (float) area.getWidth() / 832.0f)));
+    }
+    return { juce::roundToInt (832.0f * scale), juce::roundToInt (536.0f * scale) };
+}
+
+TEST_F (Vst3Host, EditorOpensAndClosesAtEachScaleWhileAudioAndAutomationRun)
+{
+    const auto settingsFile = configFolder.getChildFile ("orvel").getChildFile ("Settings.xml");
+    for (const auto& [scaleText, scale] :
+         { std::pair { "0.7", 0.7f }, std::pair { "1", 1.0f }, std::pair { "2", 2.0f } })
+    {
+        SCOPED_TRACE (juce::String ("scale ") + scaleText);
+        settingsFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile.replaceWithText (
+            juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n") + "<orvelSettings uiScale=\""
+            + scaleText + "\" helperMode=\"1\"/>\r\n"));
+        const auto saved = settingsFile.loadFileAsString();
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+
+        // The audio thread runs blocks and moves the fader, the knobs and the switches, as a
+        // host plays automation, while the message thread opens and closes the editor.
+        std::atomic<bool> running { true };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            const auto& parameters = instance->getParameters();
+            for (int block = 0; running.load(); ++block)
+            {
+                for (int i = 0; i < 9; ++i)
+                    parameters[i]->setValue ((float) ((block * (i + 3)) % 41) / 40.0f);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int n = 0; n < 512; ++n)
+                        buffer.setSample (ch, n, 0.3f * (float) std::sin (0.9 * (double) (block * 512 + n)));
+                instance->processBlock (buffer, midi);
+            }
+        });
+
+        std::vector<juce::String> settingsAfterRound;
+        for (int round = 0; round < 4; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+            const auto expected = firstEditorSize (scale);
+            EXPECT_EQ (editor->getHeight(), expected.getHeight()) << "round " << round;
+            EXPECT_NEAR (editor->getWidth(), expected.getWidth(), 1) << "round " << round;
+            editor.reset();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            settingsAfterRound.push_back (settingsFile.loadFileAsString());
+        }
+
+        running.store (false);
+        audio.join();
+        instance.reset();
+
+        // Opening and closing the editor writes nothing. At 0.7 the host's size check widens the
+        // smallest window, 582 x 375, to 583 x 375 (its width rounded up from 375 times the aspect
+        // ratio), which is recorded once as the scale 0.7002; later opens keep that size.
+        const auto storedSettings = juce::XmlDocument::parse (settingsAfterRound.back());
+        ASSERT_NE (storedSettings, nullptr);
+        const float stored = (float) storedSettings->getDoubleAttribute ("uiScale");
+        if (scale > 0.7f)
+            EXPECT_EQ (settingsAfterRound.front(), saved);
+        else
+            EXPECT_NEAR (stored, 0.7f, 1.0f / 832.0f);
+        for (const auto& text : settingsAfterRound)
+            EXPECT_EQ (text, settingsAfterRound.front());
+    }
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "EngineInternals.h"
 #include "ProcessorFixture.h"
 
 namespace
@@ -176,9 +177,10 @@ TEST_F (AudioPath, MeterIsLoweredByCompareAndSwapAndTakenByTheEditor)
     const std::vector<float> silence (256, 0.0f);
     auto blockWithEngineMinimum = [&] (double minimumDb)
     {
-        processor->deEsserEngine->minGainDb = minimumDb;
+        EngineInternals engine (*processor->deEsserEngine);
+        engine.setMinGainDb (minimumDb);
         run (silence, 256);
-        EXPECT_EQ (processor->deEsserEngine->minGainDb, 0.0);
+        EXPECT_EQ (engine.minGainDb(), 0.0);
     };
 
     processor->meterMinGainDb = -3.0f;
@@ -195,7 +197,7 @@ TEST_F (AudioPath, MeterIsLoweredByCompareAndSwapAndTakenByTheEditor)
 
     // A block of no samples still publishes the engine's minimum.
     processor->meterMinGainDb = 0.0f;
-    processor->deEsserEngine->minGainDb = -4.0;
+    EngineInternals (*processor->deEsserEngine).setMinGainDb (-4.0);
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
     processor->processBlock (empty, midi);

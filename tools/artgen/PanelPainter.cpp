@@ -159,6 +159,9 @@ const Point<float> frequencyDecimalPoint { 405.6f, 396.4f };
 const Point<float> meterDecimalPoint { 60.5f, 394.8f };
 const Point<float> dryWetDecimalPoint { 707.3f, 290.2f };
 
+// The titles of the three upper modules share one baseline.
+constexpr float moduleTitleBaseline = 123.0f;
+
 // The cap's indicator at rest (0 dB) and the fader scale: 20 dB is faderTravel higher.
 constexpr float capIndicatorY = 342.67f;
 
@@ -198,9 +201,9 @@ void PanelPainter::paintBackground (Canvas& c) const
     paintBypassSwitch (c);
     paintMeterAndFader (c);
 
-    c.fill (centredTextPath (font (true, 8.0f), "Frequency", frequencyKnobCentre.x, 130.0f), legend);
+    c.fill (centredTextPath (font (true, 8.0f), "Frequency", frequencyKnobCentre.x, moduleTitleBaseline), legend);
     paintKnob (c, centreOf (frequencyKnobCentre), 90.4f, 72.0f, freqArcSprites.data(), (int) freqArcSprites.size(), 2.7f);
-    c.fill (centredTextPath (font (true, 8.0f), "Dry/Wet", dryWetKnobCentre.x, 120.0f), legend);
+    c.fill (centredTextPath (font (true, 8.0f), "Dry/Wet", dryWetKnobCentre.x, moduleTitleBaseline), legend);
     paintKnob (c, centreOf (dryWetKnobCentre), 55.0f, 42.0f, wetArcSprites.data(), (int) wetArcSprites.size(), 2.5f);
 
     paintReadoutWindow (c, meterReadoutWindow);
@@ -318,7 +321,7 @@ void PanelPainter::paintMeterAndFader (Canvas& c) const
     }
 
     // Reduction fader: scale on the left (the cap's pointer reads it), slot, legend above.
-    c.fill (centredTextPath (font (true, 8.0f), "Reduction", 131.0f, 124.0f), legend);
+    c.fill (centredTextPath (font (true, 8.0f), "Reduction", 131.0f, moduleTitleBaseline), legend);
     for (int db = 0; db <= 20; ++db)
     {
         const float y = capIndicatorY - faderTravel * (float) db / 20.0f;
@@ -542,13 +545,18 @@ void PanelPainter::paintLampButton (Canvas& c, Rectangle<float> button, Point<fl
     paintKey (c, button, {}, keyLabelCap, false);
     paintUnlitLamp (c, lamp);
 
-    const float left = lamp.x + 6.5f, room = button.getRight() - 4.0f - left;
+    // The label beside the lamp, centred on it. A label too long for its room is first set a
+    // little narrower and only then smaller, so it keeps the height of the other labels.
+    const float left = lamp.x + 5.5f, room = button.getRight() - 3.5f - left;
     auto f = font (true, keyLabelCap);
     const float width = textPath (f, label, 0.0f, 0.0f).getBounds().getWidth();
+    constexpr float narrowest = 0.86f;
     if (width > room)
-        f = font (true, keyLabelCap * room / width);
+        f = f.withHorizontalScale (std::max (narrowest, room / width));
+    if (width * f.getHorizontalScale() > room)
+        f = font (true, keyLabelCap * room / (width * narrowest)).withHorizontalScale (narrowest);
     const float cap = f.getHeight() * capHeightPerFontHeight;
-    const auto text = textPath (f, label, left, button.getCentreY() + cap * 0.5f + 0.5f);
+    const auto text = textPath (f, label, left, lamp.y + cap * 0.5f);
     c.fill (text, juce::Colours::white.withAlpha (0.6f));
 }
 

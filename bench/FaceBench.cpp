@@ -1,0 +1,164 @@
+#include "FilterDesign.h"
+#include "OrvelEditor.h"
+#include "OrvelProcessor.h"
+#include "ParameterIds.h"
+#include "RecordingWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+// The control surface at twice its size, drawn by the software renderer as the editor window
+// shows it: one 33 ms tick with the meter moving and the repaint of exactly what it marked, one
+// tick with nothing changing (it should mark and draw nothing), one full paint of the editor,
+// and the first full paint after a resize (which resamples the artwork for the new size).
+// "areas" is the number of rectangles a tick asked for, "pixels" their window pixels. Aims: a
+// meter tick with its repaint within 1 ms, a full paint within 16 ms (one frame at 60 Hz).
+namespace
+{
+constexpr float scale = 2.0f;
+
+// A session in use: a voice being de-essed with lookahead and oversampling on.
+struct Session
+{
+    Session()
+    {
+        configFolder.createDirectory();
+        setenv ("XDG_CONFIG_HOME", configFolder.getFullPathName().toRawUTF8(), 1);
+        processor = std::make_unique<OrvelProcessor>();
+        set (ParameterIds::reduction, 6.5f);
+        set (ParameterIds::hq, 1.0f);
+        set (ParameterIds::os, 1.0f);
+        editor = std::make_unique<OrvelEditor> (*processor);
+        editor->setSize (juce::roundToInt (832.0f * scale), juce::roundToInt (536.0f * scale));
+        face = dynamic_cast<OrvelFace*> (editor->getChildComponent (0));
+        window = std::make_unique<RecordingWindow> (*editor);
+        frame = juce::Image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true,
+                             juce::SoftwareImageType());
+        paint (editor->getLocalBounds());
+    }
+
+    ~Session()
+    {
+        window.reset();
+        editor.reset();
+        processor.reset();
+        configFolder.deleteRecursively();
+    }
+
+    void set (const char* paramId, float plainValue)
+    {
+        auto& p = *processor->valueTreeState.getParameter (paramId);
+        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+    }
+
+    // The tick as the timer runs it; what it asked to repaint, in window pixels.
+    juce::RectangleList<int> tick()
+    {
+        window->repaints.clear();
+        face->timerCallback();
+        juce::RectangleList<int> dirty;
+        for (const auto& area : window->repaints)
+            dirty.add (area);
+        return dirty;
+    }
+
+    // What the window's peer does for a repaint: the editor and its children drawn into the
+    // window's image, clipped to the dirty areas.
+    void paint (const juce::RectangleList<int>& dirty)
+    {
+        if (dirty.isEmpty())
+            return;
+        juce::Graphics g (frame);
+        g.reduceClipRegion (dirty);
+        editor->paintEntireComponent (g, true);
+    }
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    juce::File configFolder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("orvel-bench-" + juce::String (getpid()), "") };
+    std::unique_ptr<OrvelProcessor> processor;
+    std::unique_ptr<OrvelEditor> editor;
+    OrvelFace* face = nullptr;
+    std::unique_ptr<RecordingWindow> window;
+    juce::Image frame;
+};
+
+std::int64_t pixelsOf (const juce::RectangleList<int>& dirty)
+{
+    std::int64_t pixels = 0;
+    for (const auto& r : dirty)
+        pixels += (std::int64_t) r.getWidth() * r.getHeight();
+    return pixels;
+}
+
+// Ticks and repaints what each tick marked, once per iteration; beforeTick sets the meter.
+template <typename BeforeTick>
+void tickAndRepaint (benchmark::State& state, Session& session, BeforeTick&& beforeTick)
+{
+    int ticks = 0, areas = 0;
+    std::int64_t pixels = 0;
+    for (auto _ : state)
+    {
+        beforeTick (ticks++);
+        const auto dirty = session.tick();
+        session.paint (dirty);
+        areas += dirty.getNumRectangles();
+        pixels += pixelsOf (dirty);
+    }
+    state.counters["areas"] = benchmark::Counter ((double) areas, benchmark::Counter::kAvgIterations);
+    state.counters["pixels"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
+}
+
+// A voice's gain reduction as the audio path reports it between two ticks, 0 to 12 dB.
+float meterReading (int tick)
+{
+    static const float pattern[] { -3.1f, -7.4f, -11.8f, -5.2f, -0.4f, -9.6f, -2.2f, -12.0f, -6.3f, -1.0f };
+    return pattern[tick % 10];
+}
+
+void meterTick (benchmark::State& state)
+{
+    Session session;
+    tickAndRepaint (state, session, [&] (int tick) { session.processor->meterMinGainDb.store (meterReading (tick)); });
+}
+
+void idleTick (benchmark::State& state)
+{
+    Session session;
+    for (int i = 0; i < 200; ++i) // let the meter and the readout settle
+        session.paint (session.tick());
+    tickAndRepaint (state, session, [] (int) {});
+}
+
+void fullPaint (benchmark::State& state)
+{
+    Session session;
+    session.processor->meterMinGainDb.store (-4.2f);
+    session.paint (session.tick());
+    for (auto _ : state)
+    {
+        session.paint (session.editor->getLocalBounds());
+        benchmark::DoNotOptimize (session.frame.getPixelData());
+    }
+}
+// A resize: the first full paint at a new size, which resamples the artwork for it.
+void resizedPaint (benchmark::State& state)
+{
+    Session session;
+    int step = 0;
+    for (auto _ : state)
+    {
+        const float s = step++ % 2 == 0 ? 1.99f : 2.0f;
+        session.editor->setSize (juce::roundToInt (832.0f * s), juce::roundToInt (536.0f * s));
+        session.paint (session.editor->getLocalBounds());
+        benchmark::DoNotOptimize (session.frame.getPixelData());
+    }
+}
+} // namespace
+
+BENCHMARK (meterTick)->Unit (benchmark::kMicrosecond);
+BENCHMARK (idleTick)->Unit (benchmark::kMicrosecond);
+BENCHMARK (fullPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (resizedPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK_MAIN();
