@@ -209,12 +209,13 @@ TEST_F (FaceMouse, HitTestFindsEachControlAndKeepsEveryAreaHalfOpen)
         ControlHit hit, pastRight = {}, pastLeft = {};
     };
     const auto area = [] (const FaceRect& r) { return toRectangle (r); };
+    const auto oversamplingOutsideB = overlap ? area (oversamplingArea).withLeft (b.getRight()) : area (oversamplingArea);
     const Area areas[] {
         { area (undoButtonArea), undo, redo },
         { area (redoButtonArea), redo, none, undo },
         { OrvelFace::abButtonBounds (0), slotA },
-        { b, slotB, overlap ? slotB : none },
-        { area (oversamplingArea), oversampling, none, overlap ? slotB : none },
+        { b, slotB, overlap ? oversampling : none },
+        { oversamplingOutsideB, oversampling, none, overlap ? slotB : none },
         { area (logoArea), logoHit },
         { area (bypassSwitchArea), bypassHit },
         { area (listenModePositions[0]), sw (id::listenMode, 0) },
@@ -252,7 +253,8 @@ TEST_F (FaceMouse, HitTestFindsEachControlAndKeepsEveryAreaHalfOpen)
     // The areas as given in face pixels, and the knobs, which hold what lies closer than their
     // distance from the centre.
     const std::pair<P, ControlHit> points[] {
-        { { 22.0f, 512.0f }, undo }, { { 62.0f, 520.0f }, none }, { { 127.99f, 535.99f }, oversampling },
+        { { 22.0f, 512.0f }, undo }, { { 62.0f, 520.0f }, none }, { { 96.0f, 520.0f }, overlap ? slotB : oversampling },
+        { { 127.99f, 535.99f }, oversampling },
         { { 128.0f, 520.0f }, none }, { { 780.0f, 524.0f }, none }, { { 58.6f, 41.0f }, logoHit },
         { { 209.8f, 50.0f }, none }, { { 100.0f, 75.6f }, none }, { { 776.6f, 60.0f }, none },
         { { 100.8f, 132.2f }, fader }, { { 159.6f, 200.0f }, none }, { { 130.0f, 362.8f }, none },
