@@ -14,6 +14,7 @@
 #include "SpriteGeometry.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
