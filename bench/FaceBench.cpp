@@ -3,6 +3,7 @@
 #include "OrvelProcessor.h"
 #include "ParameterIds.h"
 #include "RecordingWindow.h"
+#include "SettingsFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,9 +12,10 @@
 // The control surface at twice its size, drawn by the software renderer as the editor window
 // shows it: one 33 ms tick with the meter moving and the repaint of exactly what it marked, one
 // tick with nothing changing (it should mark and draw nothing), one full paint of the editor,
-// and the first full paint after a resize (which resamples the artwork for the new size).
-// "areas" is the number of rectangles a tick asked for, "pixels" their window pixels. Aims: a
-// meter tick with its repaint within 1 ms, a full paint within 16 ms (one frame at 60 Hz).
+// and the first full paint after a resize (which resamples the artwork for the new size), and a
+// mouse moving over the controls in helper mode. "areas" is the number of rectangles a tick or a
+// move asked for, "pixels" their window pixels. Aims: a meter tick with its repaint within 1 ms,
+// a mouse move with its repaint within 1 ms, a full paint within 16 ms (one frame at 60 Hz).
 namespace
 {
 constexpr float scale = 2.0f;
@@ -57,6 +59,23 @@ struct Session
     {
         window->repaints.clear();
         face->timerCallback();
+        return dirtyAreas();
+    }
+
+    // A mouse move to a point of the face (face pixels); what it asked to repaint.
+    juce::RectangleList<int> moveTo (juce::Point<float> at)
+    {
+        window->repaints.clear();
+        const auto now = juce::Time::getCurrentTime();
+        face->mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                           juce::MouseInputSource::defaultTiltY, face, face, now, at, now, 0, false });
+        return dirtyAreas();
+    }
+
+    juce::RectangleList<int> dirtyAreas() const
+    {
         juce::RectangleList<int> dirty;
         for (const auto& area : window->repaints)
             dirty.add (area);
@@ -92,22 +111,32 @@ std::int64_t pixelsOf (const juce::RectangleList<int>& dirty)
     return pixels;
 }
 
-// Ticks and repaints what each tick marked, once per iteration; beforeTick sets the meter.
-template <typename BeforeTick>
-void tickAndRepaint (benchmark::State& state, Session& session, BeforeTick&& beforeTick)
+// Runs one step per iteration (a tick or a mouse move, given the iteration's number) and
+// repaints what it marked.
+template <typename Step>
+void stepAndRepaint (benchmark::State& state, Session& session, Step&& step)
 {
-    int ticks = 0, areas = 0;
+    int steps = 0, areas = 0;
     std::int64_t pixels = 0;
     for (auto _ : state)
     {
-        beforeTick (ticks++);
-        const auto dirty = session.tick();
+        const juce::RectangleList<int> dirty = step (steps++);
         session.paint (dirty);
         areas += dirty.getNumRectangles();
         pixels += pixelsOf (dirty);
     }
     state.counters["areas"] = benchmark::Counter ((double) areas, benchmark::Counter::kAvgIterations);
     state.counters["pixels"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
+}
+
+// Ticks and repaints what each tick marked, once per iteration; beforeTick sets the meter.
+template <typename BeforeTick>
+void tickAndRepaint (benchmark::State& state, Session& session, BeforeTick&& beforeTick)
+{
+    stepAndRepaint (state, session, [&] (int tick) {
+        beforeTick (tick);
+        return session.tick();
+    });
 }
 
 // A voice's gain reduction as the audio path reports it between two ticks, 0 to 12 dB.
@@ -155,10 +184,23 @@ void resizedPaint (benchmark::State& state)
         benchmark::DoNotOptimize (session.frame.getPixelData());
     }
 }
+
+// A mouse crossing the face in helper mode: over the fader and its readout (one text), a knob, a
+// switch row, the bottom strip and empty space, so most moves change the helper text and some
+// the hovered strip item.
+void hoverMove (benchmark::State& state)
+{
+    Session session;
+    storeHelperMode (true);
+    const juce::Point<float> path[] { { 130.0f, 340.0f }, { 145.0f, 387.0f }, { 424.0f, 300.0f }, { 270.0f, 472.0f },
+                                      { 346.0f, 472.0f }, { 32.0f, 524.0f }, { 110.0f, 524.0f }, { 300.0f, 20.0f } };
+    stepAndRepaint (state, session, [&] (int move) { return session.moveTo (path[move % 8]); });
+}
 } // namespace
 
 BENCHMARK (meterTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (idleTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fullPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (resizedPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (hoverMove)->Unit (benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -55,6 +55,8 @@ inline constexpr FaceRect logoArea { 58.6f, 41.0f, 151.2f, 34.6f };
 // redo, A/B, the oversampling lamp and its label, the helper text and the update pill.
 inline constexpr float bottomStripTop = 512.0f;
 inline constexpr FaceRect bottomStripArea { 22.0f, 512.0f, 105.0f, 24.0f };
+inline constexpr FaceRect undoButtonArea { 22.0f, 512.0f, 20.0f, 24.0f };
+inline constexpr FaceRect redoButtonArea { 42.0f, 512.0f, 20.0f, 24.0f };
 inline constexpr FaceRect oversamplingArea { 96.0f, 512.0f, 32.0f, 24.0f };
 inline constexpr float stripHeight = 24.0f;
 

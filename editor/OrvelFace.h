@@ -54,12 +54,23 @@ enum class ControlKind : int
     oversamplingButton = 11
 };
 
+// The result of the hit test, a plain value.
 struct ControlHit
 {
     ControlKind kind = ControlKind::none;
     const char* parameterId = nullptr; // one of ParameterIds; null for controls without one
     int index = 0;                     // position in a switch row, or 0 = A, 1 = B
 };
+
+// Items of the bottom strip under the mouse (OrvelFace's hoveredStripItem).
+namespace StripItem
+{
+inline constexpr int none = 0;
+inline constexpr int undo = 1;
+inline constexpr int redo = 2;
+inline constexpr int slotA = 3; // B is slotA + 1
+inline constexpr int oversampling = 5;
+} // namespace StripItem
 
 class OrvelFace : public juce::Component,
                   public juce::Timer,
@@ -73,6 +84,18 @@ public:
     // Ends a change gesture the mouse left open and clears the processor's frequencyKnobHeld.
     ~OrvelFace() override;
 
+    // The mouse (message thread, face pixels). A press on a fader or knob opens a change gesture
+    // that the release ends; every other change is a gesture of its own; Alt-press and
+    // double-click reset a fader or knob to its default. Moves set the helper text, the cursor
+    // and the hovered strip item.
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -85,6 +108,18 @@ public:
     // The parameters read into a new snapshot, clamped to their ranges; the meter fields are
     // copied from the current snapshot.
     FaceSnapshot readSnapshot() const;
+
+    // What lies under a point in face pixels: the first area that holds it, in the order update
+    // pill, undo, redo, A, B, oversampling, logo, bypass, the switch rows, the fader, the knobs.
+    ControlHit findControlAt (juce::Point<float> point) const;
+
+    // Sets the parameter to its default within one change gesture, or inside the open drag's
+    // gesture when it is the dragged one; nothing for null.
+    void resetParameterToDefault (juce::RangedAudioParameter* parameter);
+
+    // The helper text of the control under the mouse; empty while helper mode is off. A new
+    // text shows at once (at least at 0.35), an empty one lets the old one fade out.
+    void setHelperText (const juce::String& text);
 
     // The update pill of the bottom strip, right-aligned at x 788; (0, 0, 0, 0) unless a verified
     // update with an https link is known. Reads the update state under the checker's lock.
@@ -143,6 +178,16 @@ private:
     void fadeHelperText();
     void repaintGrown (juce::Rectangle<int> area);
 
+    // Mouse steps.
+    juce::RangedAudioParameter* parameterOf (const ControlHit& hit) const;
+    void endOpenGesture();
+    void pressContinuous (const juce::MouseEvent& event);
+    void pressSwitch();
+    void openInfoPanel();
+    void openUpdatePage();
+    void setHoveredStripItem (int item);
+    void setUpdatePillHovered (bool hovered);
+
     // Paint layers.
     void drawControls (juce::Graphics& g);
     void drawReadouts (juce::Graphics& g);
@@ -196,3 +241,14 @@ bool offersVerifiedUpdate (const UpdateInfo& info);
 
 // The update pill's text: "Update available · " and the version as shown (v1.3).
 juce::String updatePillText (const juce::String& latestVersion);
+
+// A helper text: the title, a line feed and the description, or the title alone without a
+// description (either may be null, which counts as empty). Both are UTF-8.
+juce::String makeHelperText (const char* title, const char* description);
+
+// Whether the point lies in the area grown by 3 pixels on every side; never for an empty area.
+bool containsWithMargin (juce::Point<float> point, juce::Rectangle<int> area);
+
+// The helper text of what the hit test found at the point: the control's, a readout's where
+// there is no control, or empty. The oversampling lamp explains itself by its availability.
+juce::String helperTextFor (const ControlHit& hit, juce::Point<float> point, bool oversamplingAvailable);

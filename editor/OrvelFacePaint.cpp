@@ -28,11 +28,6 @@ constexpr float pillArrowStroke = 1.3f;
 constexpr float historyArrowStroke = 1.45f;
 constexpr float historyArrowWidth = 12.0f;
 
-// Undo and redo items of hoveredStripItem; A and B follow as 3 + slot; oversampling is 5.
-constexpr int undoItem = 1;
-constexpr int redoItem = 2;
-constexpr int firstSlotItem = 3;
-constexpr int oversamplingItem = 5;
 
 const juce::String descriptionSeparator = "     ";
 
@@ -274,8 +269,8 @@ void OrvelFace::drawBottomStrip (juce::Graphics& g)
     shownOversamplingOn = state.oversamplingOn;
     shownOversamplingAvailable = state.oversamplingAvailable;
 
-    drawHistoryArrow (g, undoArrowX, false, historyArrowAlpha (state.canUndo, hoveredStripItem == undoItem));
-    drawHistoryArrow (g, redoArrowX, true, historyArrowAlpha (state.canRedo, hoveredStripItem == redoItem));
+    drawHistoryArrow (g, undoArrowX, false, historyArrowAlpha (state.canUndo, hoveredStripItem == StripItem::undo));
+    drawHistoryArrow (g, redoArrowX, true, historyArrowAlpha (state.canRedo, hoveredStripItem == StripItem::redo));
 
     g.setFont (stripFont());
     drawSlotLabel (g, 0, "A");
@@ -302,7 +297,7 @@ void OrvelFace::drawBottomStrip (juce::Graphics& g)
     if (lit)
         labelAlpha = activeAlpha;
     else if (available)
-        labelAlpha = hoveredStripItem == oversamplingItem ? availableAlpha : idleAlpha;
+        labelAlpha = hoveredStripItem == StripItem::oversampling ? availableAlpha : idleAlpha;
     g.setFont (stripFont());
     g.setColour (white (labelAlpha));
     drawStripText (g, "OS", toRectangle (oversamplingLabelArea));
@@ -325,7 +320,7 @@ void OrvelFace::drawSlotLabel (juce::Graphics& g, int slot, const juce::String& 
     float alpha = idleAlpha;
     if (slot == shownSlot)
         alpha = activeAlpha;
-    else if (hoveredStripItem == firstSlotItem + slot)
+    else if (hoveredStripItem == StripItem::slotA + slot)
         alpha = availableAlpha;
 
     const auto bounds = abButtonBounds (slot);

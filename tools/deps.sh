@@ -10,7 +10,7 @@ packages=(
     juce-modules-source juce-tools
     libasound2-dev libcurl4-gnutls-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev
     libxinerama-dev libxcursor-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev libexpat1-dev libxtst-dev zlib1g-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev libexpat1-dev libxtst-dev libxfixes-dev zlib1g-dev
     xvfb xauth
 )
 

@@ -26,6 +26,15 @@ void FaceFixture::setPlain (const char* paramId, float plainValue)
     p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
 }
 
+juce::MouseEvent faceMouseEvent (juce::Component& face, juce::Point<float> at, juce::ModifierKeys mods, int clicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &face, &face, now, at, now,
+             clicks, false };
+}
+
 float normalisedFrequencyFor (double hz)
 {
     double lo = 0.0, hi = 1.0;

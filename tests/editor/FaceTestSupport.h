@@ -88,6 +88,7 @@ struct OrvelFaceTestAccess
             f.timerCallback();
     }
     static juce::RangedAudioParameter*& draggedParameter (OrvelFace& f) { return f.draggedParameter; }
+    static AboutPanel& aboutPanel (OrvelFace& f) { return *f.aboutPanel; }
     static void drawHistoryArrow (OrvelFace& f, juce::Graphics& g, float x, bool mirrored, float alpha)
     {
         f.drawHistoryArrow (g, x, mirrored, alpha);
@@ -124,6 +125,11 @@ PreviewState bypassedPreview();  // the same while bypassed: dark displays and t
 
 // Draws the face at scale times its size (RGB).
 juce::Image renderFace (OrvelFace& face, const PreviewState& state, float scale);
+
+// A mouse event at a point of the face, in face pixels, with the keys held and the clicks counted
+// so far, as the framework hands it to the face's handlers.
+juce::MouseEvent faceMouseEvent (juce::Component& face, juce::Point<float> at, juce::ModifierKeys mods = {},
+                                 int clicks = 1);
 
 struct OrvelEditorTestAccess
 {

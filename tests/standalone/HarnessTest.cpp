@@ -9,6 +9,7 @@
 
 // After gtest: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
+#include <X11/cursorfont.h>
 
 #include <chrono>
 #include <fstream>
@@ -309,4 +310,37 @@ TEST_F (ProbeWindow, ScreenshotsShowColoursAndWhatChanged)
     png.read (signature, 8);
     EXPECT_EQ (std::string (signature, 8), "\x89PNG\r\n\x1a\n");
     std::filesystem::remove (file);
+}
+
+TEST_F (ProbeWindow, CursorIsTheOneTheWindowUnderThePointerShows)
+{
+    const auto hand = XCreateFontCursor (probe, XC_hand2);
+    XDefineCursor (probe, window, hand);
+    XSync (probe, False);
+
+    driver.moveTo (onScreen (50, 60));
+    EXPECT_EQ (driver.pointer().x, left + 50);
+    EXPECT_EQ (driver.pointer().y, top + 60);
+    const auto overWindow = driver.cursor();
+    driver.moveTo ({ 10, 10 });
+    const auto overRoot = driver.cursor();
+    ASSERT_FALSE (overWindow.isEmpty());
+    ASSERT_FALSE (overRoot.isEmpty());
+    EXPECT_NE (overWindow, overRoot);
+    EXPECT_GT (overWindow.hotX, 0) << "a hand points with its finger, not its corner";
+
+    // A window without a cursor of its own shows its parent's.
+    XUndefineCursor (probe, window);
+    XFreeCursor (probe, hand);
+    XSync (probe, False);
+    driver.moveTo (onScreen (50, 60));
+    EXPECT_EQ (driver.cursor(), overRoot);
+
+    // Drawn into a capture with its hot spot on the point, and nowhere else.
+    const auto plain = driver.capture (window);
+    const auto shown = plain.withCursor (overWindow, { 50, 60 });
+    const Rect covered { 50 - overWindow.hotX, 60 - overWindow.hotY, overWindow.width, overWindow.height };
+    EXPECT_TRUE (shown.changed (plain, covered));
+    EXPECT_FALSE (shown.changed (plain, { covered.x + covered.width, 0, width - covered.x - covered.width, height }));
+    EXPECT_FALSE (shown.changed (plain, { 0, covered.y + covered.height, width, height - covered.y - covered.height }));
 }

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <zlib.h>
 
@@ -205,6 +206,28 @@ bool Screenshot::writePng (const std::string& path) const
         return false;
     const bool written = std::fwrite (png.data(), 1, png.size(), file) == png.size();
     return std::fclose (file) == 0 && written;
+}
+
+Screenshot Screenshot::withCursor (const CursorImage& cursor, Point hotSpot) const
+{
+    auto shown = *this;
+    const int left = hotSpot.x - cursor.hotX, top = hotSpot.y - cursor.hotY;
+    for (int y = 0; y < cursor.height; ++y)
+        for (int x = 0; x < cursor.width; ++x)
+        {
+            const int px = left + x, py = top + y;
+            if (px < 0 || py < 0 || px >= w || py >= h)
+                continue;
+
+            // Premultiplied: the cursor's colour plus what it leaves of the picture below.
+            const auto argb = cursor.argb[(std::size_t) (y * cursor.width + x)];
+            const int alpha = (int) (argb >> 24);
+            auto& p = shown.pixels[(std::size_t) (py * w + px)];
+            p.r = std::min (255, (int) ((argb >> 16) & 0xff) + p.r * (255 - alpha) / 255);
+            p.g = std::min (255, (int) ((argb >> 8) & 0xff) + p.g * (255 - alpha) / 255);
+            p.b = std::min (255, (int) (argb & 0xff) + p.b * (255 - alpha) / 255);
+        }
+    return shown;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -438,6 +461,34 @@ Screenshot XDriver::capture (XWindow window, Rect area) const
 
     XDestroyImage (image);
     return { area.width, area.height, std::move (pixels) };
+}
+
+Point XDriver::pointer() const
+{
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
+    return { rootX, rootY };
+}
+
+CursorImage XDriver::cursor() const
+{
+    int eventBase = 0, errorBase = 0;
+    if (! XFixesQueryExtension (display, &eventBase, &errorBase))
+        return {};
+
+    XFixesCursorImage* image = XFixesGetCursorImage (display);
+    if (image == nullptr)
+        return {};
+
+    CursorImage shown { image->width, image->height, image->xhot, image->yhot, {} };
+    shown.argb.reserve ((std::size_t) (image->width * image->height));
+    // Xlib hands each 32-bit pixel over in a long.
+    for (int i = 0; i < image->width * image->height; ++i)
+        shown.argb.push_back ((std::uint32_t) image->pixels[i]);
+    XFree (image);
+    return shown;
 }
 
 void XDriver::sendCloseRequest (XWindow window)

@@ -41,6 +41,21 @@ struct Rgb
 // Largest difference of the three channels.
 int colourDistance (Rgb a, Rgb b);
 
+// The image of the pointer's cursor as the server shows it, with its hot spot; empty when the
+// server could not say.
+struct CursorImage
+{
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<std::uint32_t> argb; // premultiplied, row by row
+
+    bool isEmpty() const { return argb.empty(); }
+    bool operator== (const CursorImage& o) const
+    {
+        return width == o.width && height == o.height && hotX == o.hotX && hotY == o.hotY && argb == o.argb;
+    }
+    bool operator!= (const CursorImage& o) const { return ! operator== (o); }
+};
+
 // The pixels of a window area at the time of the capture, 8 bits per channel.
 class Screenshot
 {
@@ -71,6 +86,10 @@ public:
 
     // Writes an 8-bit RGB PNG, to look at.
     bool writePng (const std::string& path) const;
+
+    // The capture with a cursor drawn over it, its hot spot at the given point: what the user
+    // sees, as the server leaves the cursor out of every capture.
+    Screenshot withCursor (const CursorImage& cursor, Point hotSpot) const;
 
 private:
     int w = 0, h = 0;
@@ -138,6 +157,12 @@ public:
     // An area of the window in its own coordinates (the whole window when empty); an empty
     // capture when the window is gone or the area lies outside it.
     Screenshot capture (XWindow window, Rect area = {}) const;
+
+    // Where the pointer is, in root coordinates.
+    Point pointer() const;
+    // The cursor the server shows at the pointer now (the XFixes extension), whichever window
+    // chose it.
+    CursorImage cursor() const;
 
     // What a window manager sends when the user closes a window (WM_PROTOCOLS, WM_DELETE_WINDOW).
     void sendCloseRequest (XWindow window);
