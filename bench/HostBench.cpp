@@ -40,6 +40,7 @@ void hostedBlock (benchmark::State& state, bench::Setup setup)
     plugin.setRateAndBufferSizeDetails (bench::rate, bench::blockSize);
     plugin.prepareToPlay (bench::rate, bench::blockSize);
 
+    bench::voice();  // made before the timing starts
     juce::AudioBuffer<float> buffer (bench::numChannels, bench::blockSize);
     juce::MidiBuffer midi;
 

@@ -64,6 +64,7 @@ void processorBlock (benchmark::State& state)
     processor.setRateAndBufferSizeDetails (bench::rate, bench::blockSize);
     processor.prepareToPlay (bench::rate, bench::blockSize);
 
+    bench::voice();  // made before the timing starts
     juce::AudioBuffer<float> buffer (bench::numChannels, bench::blockSize);
     juce::MidiBuffer midi;
 
