@@ -380,6 +380,26 @@ TEST (GainComputer, ACurveThatNeverReachesAStepIsTakenToReachItFurtherOn)
     }
 }
 
+TEST (GainComputer, InverseTablesHoldTheExcessAtWhichEachCurveReachesEachStep)
+{
+    // The shipped profiles, and curves that stop falling (their lower steps never reached).
+    std::vector<std::pair<DeEsserConfig, int>> cases;
+    for (int r = 0; r < 3; ++r)
+        cases.emplace_back (getDeEsserConfig(), r);
+    cases.emplace_back (twoCurveConfig (stopping, steady), 0);
+    for (const auto& [config, response] : cases)
+    {
+        const GainComputer g (config);
+        const ReferenceModel model (config);  // finds each step on the curve itself, by bisection
+        const auto& tables = g.inverseTables (response);
+        const auto& found = model.inverseTablesOf (response);
+        ASSERT_EQ (tables.size(), found.size());
+        for (size_t t = 0; t < tables.size(); ++t)
+            for (size_t j = 0; j < tables[t].size(); ++j)
+                ASSERT_NEAR (tables[t][j], found[t][j], 1e-9) << "profile " << response << " curve " << t << " step " << j;
+    }
+}
+
 TEST (GainComputer, BlendIsExactlyThePlainBlendMadeNonDecreasing)
 {
     // The shipped profiles (some of whose blends fall in their last entries) and both orders of
@@ -392,14 +412,12 @@ TEST (GainComputer, BlendIsExactlyThePlainBlendMadeNonDecreasing)
     for (const auto& [config, response] : cases)
     {
         GainComputer g (config);
-        ReferenceModel model (config);
-        EngineSettings s;
-        s.response = response;
-        model.setSettings (s);
+        const auto& tables = g.inverseTables (response);
         for (int i = -100; i <= 2100; ++i)
         {
             g.setReductionCurve (response, i * 0.01);
-            const auto plain = model.blendedTable (i * 0.01);
+            const auto plain = ReferenceModel::blend (tables, config.reductionAnchorsDb[(size_t) response],
+                                                      config.excessPerReductionDb, i * 0.01);
             ASSERT_TRUE (std::equal (plain.begin(), plain.end(), g.activeTable().begin()))
                 << "profile " << response << " at " << i * 0.01;
         }

@@ -107,35 +107,48 @@ void copyCoefficients (ReferenceModel::Section& to, const ReferenceModel::Sectio
     to.a2 = from.a2;
 }
 
-// The excess (dB) at which each 0.05 dB gain step of a curve is reached, 1000 where it never is.
-ReferenceModel::Table invertCurve (const GainCurve& curve)
+// A gain curve at an excess (dB): its first gain at and below its first point, linear between
+// points, and beyond the last point along the last segment.
+double curveGainAt (const GainCurve& curve, double excessDb)
 {
     const auto& x = curve.excessDb;
     const auto& y = curve.gainDb;
-    const size_t n = x.size();
+    if (! (excessDb > x.front()))
+        return y.front();
+    size_t k = 1;
+    while (k + 1 < x.size() && excessDb > x[k])
+        ++k;
+    return y[k - 1] + (excessDb - x[k - 1]) * (y[k] - y[k - 1]) / (x[k] - x[k - 1]);
+}
+
+// The lowest excess (dB) from the curve's first point on at which the curve is at or below a
+// gain, found by bisection on the curve itself; 1000 where it stays above the gain up to 1000 dB.
+double excessReaching (const GainCurve& curve, double gainDb)
+{
+    double lo = curve.excessDb.front(), hi = neverReached;
+    if (curveGainAt (curve, lo) <= gainDb)
+        return lo;
+    if (curveGainAt (curve, hi) > gainDb)
+        return neverReached;
+    for (;;)
+    {
+        const double mid = 0.5 * (lo + hi);
+        if (mid <= lo || mid >= hi)
+            return hi;
+        if (curveGainAt (curve, mid) <= gainDb)
+            hi = mid;
+        else
+            lo = mid;
+    }
+}
+
+// The excess (dB) at which each 0.05 dB gain step of a curve is reached, 1000 where it never is,
+// made non-decreasing.
+ReferenceModel::Table invertCurve (const GainCurve& curve)
+{
     ReferenceModel::Table t {};
     for (int j = 0; j <= lastStep; ++j)
-    {
-        const double b = -gainStepDb * j;
-        double entry = neverReached;
-        if (b >= y[0])
-            entry = x[0];
-        else
-        {
-            size_t k = 1;
-            while (k < n && ! (b >= y[k]))
-                ++k;
-            if (k < n)
-                entry = x[k - 1] + (x[k] - x[k - 1]) * (y[k - 1] - b) / (y[k - 1] - y[k]);
-            else
-            {
-                const double s = (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]);
-                if (s < -1e-9)
-                    entry = x[n - 1] + (b - y[n - 1]) / s;
-            }
-        }
-        t[(size_t) j] = std::min (neverReached, entry);
-    }
+        t[(size_t) j] = excessReaching (curve, -gainStepDb * j);
     for (int j = 1; j <= lastStep; ++j)
         t[(size_t) j] = std::max (t[(size_t) j - 1], t[(size_t) j]);
     return t;
@@ -294,19 +307,18 @@ void ReferenceModel::setSettings (const EngineSettings& s)
         retime();
 }
 
-ReferenceModel::Table ReferenceModel::blendedTable (double reductionDb) const
+ReferenceModel::Table ReferenceModel::blend (const std::vector<Table>& tables, const std::vector<double>& a,
+                                             double excessPerReductionDb, double reductionDb)
 {
-    const auto r = (size_t) profileIndex (settings);
-    const auto& a = config.reductionAnchorsDb[r];
     const size_t n = a.size();
     const double g = reductionDb > a.front() ? std::min (reductionDb, a.back()) : a.front();
     size_t k = 1;
     while (k < n - 1 && ! (a[k] > g))
         ++k;
-    const auto& low = inverseTables[r][k - 1];
-    const auto& high = inverseTables[r][k];
+    const auto& low = tables[k - 1];
+    const auto& high = tables[k];
     const double w = (g - a[k - 1]) / (a[k] - a[k - 1]);
-    const double u = (a[k] - a[k - 1]) * config.excessPerReductionDb;
+    const double u = (a[k] - a[k - 1]) * excessPerReductionDb;
     Table t {};
     for (size_t j = 0; j < t.size(); ++j)
     {
@@ -320,6 +332,12 @@ ReferenceModel::Table ReferenceModel::blendedTable (double reductionDb) const
     for (size_t j = 1; j < t.size(); ++j)
         t[j] = std::max (t[j - 1], t[j]);
     return t;
+}
+
+ReferenceModel::Table ReferenceModel::blendedTable (double reductionDb) const
+{
+    const auto r = (size_t) profileIndex (settings);
+    return blend (inverseTables[r], config.reductionAnchorsDb[r], config.excessPerReductionDb, reductionDb);
 }
 
 double ReferenceModel::gainForExcess (const Table& t, double excessDb) const

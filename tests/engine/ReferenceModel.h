@@ -4,6 +4,7 @@
 #include "EngineSettings.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,9 +12,10 @@
 // a time, straight from the formulas, with no vector code and nothing skipped. It shares nothing
 // with the engine but the tuning table and the halfband coefficients: its sample-rate set-up,
 // filter design (direct cosine sums), reference-path sections, inverse gain tables, biquads and
-// halfband products are its own. The gain table is blended anew for every sample of a glide and
-// searched by bisection, the lookahead's minimum and averages run on every sample, and the
-// half-sample products are computed pair by pair.
+// halfband products are its own. Each gain curve is inverted by bisection on the curve itself,
+// the gain table is blended anew for every sample of a glide and searched by bisection, the
+// lookahead's minimum and averages run on every sample, and the half-sample products are
+// computed pair by pair.
 class ReferenceModel
 {
 public:
@@ -40,6 +42,14 @@ public:
     // The blend of the two inverse tables that bracket a reduction (dB) in the profile of the
     // settings in force, made non-decreasing by a running maximum over all 401 entries.
     Table blendedTable (double reductionDb) const;
+
+    // The same blend of any inverse tables, one per anchor (Reduction values, dB, ascending).
+    static Table blend (const std::vector<Table>& tables, const std::vector<double>& anchorsDb,
+                        double excessPerReductionDb, double reductionDb);
+
+    // The model's own inverse tables of a profile (0..2), one per gain curve: for each 0.05 dB
+    // gain step the lowest excess (dB) at which the curve reaches it, found on the curve itself.
+    const std::vector<Table>& inverseTablesOf (int profile) const { return inverseTables[(std::size_t) profile]; }
 
     // The peaking equaliser of the Audio EQ Cookbook over a0; the identity when frequencyHz <= 0.
     static Section peakingSection (double sampleRate, double frequencyHz, double gainDb, double q);
