@@ -4,6 +4,7 @@
 #include "HalfbandProduct.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -173,14 +174,19 @@ ReferenceModel::Section ReferenceModel::peakingSection (double sampleRate, doubl
     if (! (frequencyHz > 0.0))
         return s;
     const double a = std::pow (10.0, gainDb / 40.0);
-    const double w0 = 2.0 * pi * frequencyHz / sampleRate;
-    const double alpha = std::sin (w0) / (2.0 * q);
-    const double a0 = 1.0 + alpha / a;
-    s.b0 = (1.0 + alpha * a) / a0;
-    s.b1 = -2.0 * std::cos (w0) / a0;
-    s.b2 = (1.0 - alpha * a) / a0;
-    s.a1 = -2.0 * std::cos (w0) / a0;
-    s.a2 = (1.0 - alpha / a) / a0;
+    const double k = std::tan (pi * frequencyHz / sampleRate);
+    // c2 s^2 + c1 s + c0 with s = (1 - z^-1) / (K (1 + z^-1)), times K^2 (1 + z^-1)^2.
+    const auto mapped = [k] (double c2, double c1, double c0)
+    {
+        return std::array<double, 3> { c2 + c1 * k + c0 * k * k, 2.0 * (c0 * k * k - c2), c2 - c1 * k + c0 * k * k };
+    };
+    const auto numerator = mapped (1.0, a / q, 1.0);
+    const auto denominator = mapped (1.0, 1.0 / (a * q), 1.0);
+    s.b0 = numerator[0] / denominator[0];
+    s.b1 = numerator[1] / denominator[0];
+    s.b2 = numerator[2] / denominator[0];
+    s.a1 = denominator[1] / denominator[0];
+    s.a2 = denominator[2] / denominator[0];
     return s;
 }
 

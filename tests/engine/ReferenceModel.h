@@ -51,7 +51,9 @@ public:
     // gain step the lowest excess (dB) at which the curve reaches it, found on the curve itself.
     const std::vector<Table>& inverseTablesOf (int profile) const { return inverseTables[(std::size_t) profile]; }
 
-    // The peaking equaliser of the Audio EQ Cookbook over a0; the identity when frequencyHz <= 0.
+    // The peaking equaliser: the analog prototype (s^2 + s A / Q + 1) / (s^2 + s / (A Q) + 1),
+    // A = 10^(gainDb / 40), mapped by the bilinear transform prewarped to put its centre at
+    // frequencyHz; coefficients over a0. The identity when frequencyHz <= 0.
     static Section peakingSection (double sampleRate, double frequencyHz, double gainDb, double q);
 
     // Sum over j of fir[j] x the input j samples ago, for the taps the model designs.
