@@ -1,5 +1,5 @@
-#include "EngineMath.h"
 #include "FilterDesign.h"
+#include "ReferenceModel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +10,6 @@
 
 namespace
 {
-using deesser::pi;
-
-// The frequency-sampling formula term by term, one cosine per term.
-std::vector<double> directDesign (const std::vector<double>& m, int n)
-{
-    std::vector<double> h ((size_t) n);
-    for (int i = 0; i < n; ++i)
-    {
-        const int d = i - n / 2;
-        double sum = 0.0;
-        for (int j = 1; j < n / 2; ++j)
-            sum += m[(size_t) j] * std::cos (2.0 * pi * j * d / n);
-        h[(size_t) i] = (m[0] + 2.0 * sum + m[(size_t) (n / 2)] * std::cos (pi * d)) / n;
-    }
-    return h;
-}
-
 const int firLengths[] = { 2, 8, 10, 64, 70, 140, 256, 280, 512 };
 }
 
@@ -53,7 +36,7 @@ TEST (FilterDesign, TableDesignEqualsTheDirectFormula)
         std::vector<double> m ((size_t) (n / 2 + 1));
         for (auto& v : m)
             v = dist (rng);
-        const auto expected = directDesign (m, n);
+        const auto expected = ReferenceModel::designFir (m, n);
 
         std::vector<double> own ((size_t) n), tabled ((size_t) n);
         designLinearPhaseFir (m.data(), n, own.data());

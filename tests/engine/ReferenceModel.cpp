@@ -65,22 +65,6 @@ double shapeAt (const std::vector<double>& shape, double u)
     return shape[i] + (u - j) * (shape[i + 1] - shape[i]);
 }
 
-// Frequency sampling, one cosine per term: h[i] = (M[0] + 2 sum_{j=1}^{N/2-1} M[j] cos(2 pi j d / N)
-// + M[N/2] cos(pi d)) / N with d = i - N/2.
-std::vector<double> designFir (const std::vector<double>& m, int n)
-{
-    std::vector<double> h ((size_t) n);
-    for (int i = 0; i < n; ++i)
-    {
-        const int d = i - n / 2;
-        double sum = 0.0;
-        for (int j = 1; j < n / 2; ++j)
-            sum += m[(size_t) j] * std::cos (2.0 * pi * j * d / n);
-        h[(size_t) i] = (m[0] + 2.0 * sum + m[(size_t) (n / 2)] * std::cos (pi * d)) / n;
-    }
-    return h;
-}
-
 // Sum over j = 0..N-1 of taps[j] x the sample j steps back; the newest is at pos.
 double convolve (const std::vector<double>& taps, const std::vector<double>& history, int pos)
 {
@@ -166,6 +150,20 @@ double ReferenceModel::Section::process (double x)
     y2 = y1;
     y1 = y;
     return y;
+}
+
+std::vector<double> ReferenceModel::designFir (const std::vector<double>& m, int n)
+{
+    std::vector<double> h ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const int d = i - n / 2;
+        double sum = 0.0;
+        for (int j = 1; j < n / 2; ++j)
+            sum += m[(size_t) j] * std::cos (2.0 * pi * j * d / n);
+        h[(size_t) i] = (m[0] + 2.0 * sum + m[(size_t) (n / 2)] * std::cos (pi * d)) / n;
+    }
+    return h;
 }
 
 ReferenceModel::Section ReferenceModel::peakingSection (double sampleRate, double frequencyHz, double gainDb, double q)

@@ -51,6 +51,10 @@ public:
     // gain step the lowest excess (dB) at which the curve reaches it, found on the curve itself.
     const std::vector<Table>& inverseTablesOf (int profile) const { return inverseTables[(std::size_t) profile]; }
 
+    // Frequency sampling term by term, one cosine per term: n taps from n/2 + 1 magnitudes,
+    //   h[i] = (M[0] + 2 sum_{j=1}^{n/2-1} M[j] cos(2 pi j d / n) + M[n/2] cos(pi d)) / n, d = i - n/2.
+    static std::vector<double> designFir (const std::vector<double>& magnitudes, int n);
+
     // The peaking equaliser: the analog prototype (s^2 + s A / Q + 1) / (s^2 + s / (A Q) + 1),
     // A = 10^(gainDb / 40), mapped by the bilinear transform prewarped to put its centre at
     // frequencyHz; coefficients over a0. The identity when frequencyHz <= 0.
