@@ -3,9 +3,7 @@
 // a synthetic sibilant voice, at Reduction 10 and otherwise the defaults, with band split, or
 // with band split, lookahead and oversampling on. ORVEL_VST3_BUNDLE names another bundle (an
 // absolute path) in place of the one this program was built with.
-#include "FreshInstances.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ProcessBlockTiming.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,23 +35,7 @@ void hostedBlock (benchmark::State& state, bench::Setup setup)
     setParameter (plugin, "Band Split", setup.split ? 1.0f : 0.0f);
     setParameter (plugin, "Lookahead", setup.lookahead ? 1.0f : 0.0f);
     setParameter (plugin, "Oversampling", setup.oversampling ? 1.0f : 0.0f);
-    plugin.setRateAndBufferSizeDetails (bench::rate, bench::blockSize);
-    plugin.prepareToPlay (bench::rate, bench::blockSize);
-
-    bench::voice();  // made before the timing starts
-    juce::AudioBuffer<float> buffer (bench::numChannels, bench::blockSize);
-    juce::MidiBuffer midi;
-
-    bench::QuietTime quiet;
-    int block = 0;
-    for (auto _ : state)
-    {
-        bench::copyBlockAsFloats (block, buffer.getArrayOfWritePointers());
-        quiet.time (block, [&] { plugin.processBlock (buffer, midi); });
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        block = (block + 1) % bench::blocksInSignal;
-    }
-    quiet.setCounters (state);
+    bench::timeProcessBlocks (state, plugin);
 }
 } // namespace
 

@@ -4,11 +4,9 @@
 // (FreshInstances.h).
 #include "DeEsserConfig.h"
 #include "DeEsserEngine.h"
-#include "FreshInstances.h"
 #include "OrvelProcessor.h"
 #include "ParameterIds.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ProcessBlockTiming.h"
 
 namespace
 {
@@ -61,23 +59,7 @@ void processorBlock (benchmark::State& state)
     set (ParameterIds::split, everythingOn);
     set (ParameterIds::hq, everythingOn);
     set (ParameterIds::os, everythingOn);
-    processor.setRateAndBufferSizeDetails (bench::rate, bench::blockSize);
-    processor.prepareToPlay (bench::rate, bench::blockSize);
-
-    bench::voice();  // made before the timing starts
-    juce::AudioBuffer<float> buffer (bench::numChannels, bench::blockSize);
-    juce::MidiBuffer midi;
-
-    bench::QuietTime quiet;
-    int block = 0;
-    for (auto _ : state)
-    {
-        bench::copyBlockAsFloats (block, buffer.getArrayOfWritePointers());
-        quiet.time (block, [&] { processor.processBlock (buffer, midi); });
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        block = (block + 1) % bench::blocksInSignal;
-    }
-    quiet.setCounters (state);
+    bench::timeProcessBlocks (state, processor);
 }
 } // namespace
 
