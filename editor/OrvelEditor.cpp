@@ -10,14 +10,13 @@ namespace
 {
 constexpr int faceW = (int) faceWidth;
 constexpr int faceH = (int) faceHeight;
-constexpr int minimumWidth = 582; // 0.7 times the face, rounded
-constexpr int minimumHeight = 375;
-constexpr int maximumWidth = 1664; // 2 times the face
-constexpr int maximumHeight = 1072;
-constexpr double fixedAspectRatio = 832.0 / 536.0;
+constexpr int minimumWidth = (int) (faceWidth * minUiScale + 0.5f); // rounded
+constexpr int minimumHeight = (int) (faceHeight * minUiScale + 0.5f);
+constexpr int maximumWidth = (int) (faceWidth * maxUiScale);
+constexpr int maximumHeight = (int) (faceHeight * maxUiScale);
+constexpr double fixedAspectRatio = (double) faceWidth / (double) faceHeight;
 constexpr float firstSizeShareOfHeight = 0.85f;
 constexpr float firstSizeShareOfWidth = 0.92f;
-constexpr float smallestFirstScale = 0.7f;
 constexpr float stretchTolerance = 0.01f; // of the larger axis scale
 constexpr int scaleSaveDelayMs = 800;
 const juce::Colour editorBackground { 0xff09070a };
@@ -34,7 +33,7 @@ float screenLimitedScale (float scale)
         return scale;
 
     const float w = (float) display->userArea.getWidth(), h = (float) display->userArea.getHeight();
-    const float limit = std::max (smallestFirstScale, std::min (firstSizeShareOfHeight * h / faceHeight,
+    const float limit = std::max (minUiScale, std::min (firstSizeShareOfHeight * h / faceHeight,
                                                                 firstSizeShareOfWidth * w / faceWidth));
     return std::min (scale, limit);
 }

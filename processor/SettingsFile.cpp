@@ -115,7 +115,7 @@ float clampUiScale (float scale)
     if (! std::isfinite (scale))
         return 1.0f;
 
-    return juce::jlimit (0.7f, 2.0f, scale);
+    return juce::jlimit (minUiScale, maxUiScale, scale);
 }
 
 juce::File getLocalAppDataFolder()

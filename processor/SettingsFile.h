@@ -8,7 +8,11 @@
 // the attributes "uiScale" (four decimals) and "helperMode" ("1" or "0"). Nothing here reports an
 // error: a missing or foreign file reads as defaults, a failed write leaves the old file.
 
-// 1.0 for a scale that is not finite, otherwise the scale limited to 0.7 .. 2.0.
+// The interface scale's range: the editor's size in multiples of the face.
+inline constexpr float minUiScale = 0.7f;
+inline constexpr float maxUiScale = 2.0f;
+
+// 1.0 for a scale that is not finite, otherwise the scale limited to minUiScale .. maxUiScale.
 float clampUiScale (float scale);
 
 // $XDG_CONFIG_HOME, else $HOME/.config, else .config in the home folder that the password database
