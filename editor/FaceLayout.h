@@ -54,11 +54,11 @@ inline constexpr FaceRect logoArea { 58.6f, 41.0f, 151.2f, 34.6f };
 // The bottom strip, which the face draws itself over the dark band of the background: undo,
 // redo, A/B, the oversampling lamp and its label, the helper text and the update pill.
 inline constexpr float bottomStripTop = 512.0f;
-inline constexpr FaceRect bottomStripArea { 22.0f, 512.0f, 105.0f, 24.0f };
-inline constexpr FaceRect undoButtonArea { 22.0f, 512.0f, 20.0f, 24.0f };
-inline constexpr FaceRect redoButtonArea { 42.0f, 512.0f, 20.0f, 24.0f };
-inline constexpr FaceRect oversamplingArea { 96.0f, 512.0f, 32.0f, 24.0f };
 inline constexpr float stripHeight = 24.0f;
+inline constexpr FaceRect bottomStripArea { 22.0f, bottomStripTop, 105.0f, stripHeight };
+inline constexpr FaceRect undoButtonArea { 22.0f, bottomStripTop, 20.0f, stripHeight };
+inline constexpr FaceRect redoButtonArea { 42.0f, bottomStripTop, 20.0f, stripHeight };
+inline constexpr FaceRect oversamplingArea { 96.0f, bottomStripTop, 32.0f, stripHeight };
 
 // Undo and redo arrows: 12-pixel glyphs at these origins (redo mirrored), their top at the
 // strip's baseline 524 less 5.5.
@@ -72,7 +72,7 @@ inline constexpr float slotLabelLeft = 66.0f;
 inline constexpr float slotLabelGap = 11.0f;
 inline constexpr float slotLabelPadding = 8.0f;
 
-inline constexpr FaceRect oversamplingLabelArea { 112.0f, 512.0f, 20.0f, 24.0f };
+inline constexpr FaceRect oversamplingLabelArea { 112.0f, bottomStripTop, 20.0f, stripHeight };
 
 // The helper text runs from here to the update pill's right edge, or to 24 pixels left of the
 // pill while it is shown; the pill's last 15 pixels hold its arrow.
