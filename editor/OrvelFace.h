@@ -140,10 +140,6 @@ public:
     // given opacity; nothing for an empty sprite, a missing atlas or an opacity not above 0.
     void drawSprite (juce::Graphics& g, const Sprite& sprite, float yOffset, float opacity);
 
-    // Draws an image at one third of its size at a sprite's destination (dstX and dstY only).
-    static void drawSprite (juce::Graphics& g, const juce::Image& image, const Sprite& sprite,
-                            float yOffset, float opacity);
-
     // Lights the first part of a knob's LED arc for a value of 0..1 over its glow ring, which
     // grows with the value and never vanishes.
     void drawLedArc (juce::Graphics& g, const Sprite* sprites, int count, const Sprite& glow, float value);

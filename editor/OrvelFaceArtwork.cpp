@@ -47,27 +47,7 @@ void OrvelFace::drawSprite (juce::Graphics& g, const Sprite& sprite, float yOffs
 void OrvelFace::drawArtwork (juce::Graphics& g, const juce::Image& image, int key, const Sprite& placement,
                              float yOffset, float opacity)
 {
-    const auto k = threefoldToFace;
-    scaledArtwork.draw (g, image, key, { (float) placement.dstX * k, ((float) placement.dstY + 3.0f * yOffset) * k },
-                        opacity);
-}
-
-void OrvelFace::drawSprite (juce::Graphics& g, const juce::Image& image, const Sprite& sprite,
-                            float yOffset, float opacity)
-{
-    if (! image.isValid() || ! (opacity > 0.0f))
-        return;
-
-    // Most paints redraw only a few small dirty areas: a sprite outside them costs nothing.
-    const auto k = threefoldToFace;
-    const float x = (float) sprite.dstX * k, y = ((float) sprite.dstY + 3.0f * yOffset) * k;
-    const juce::Rectangle<float> area (x, y, (float) image.getWidth() * k, (float) image.getHeight() * k);
-    if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
-        return;
-
-    g.setOpacity (opacity);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (k).translated (x, y));
-    g.setOpacity (1.0f);
+    scaledArtwork.draw (g, image, key, spriteDestination (placement, yOffset).getPosition(), opacity);
 }
 
 void OrvelFace::drawLedArc (juce::Graphics& g, const Sprite* sprites, int count, const Sprite& glow, float value)

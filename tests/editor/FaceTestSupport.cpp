@@ -198,6 +198,16 @@ PreviewState typicalPreview()
 
 namespace
 {
+// An image at one third of its size at a sprite's destination, moved down by yOffset face pixels,
+// resampled by the renderer alone.
+void drawThreefold (juce::Graphics& g, const juce::Image& image, const Sprite& placement, float yOffset, float opacity)
+{
+    g.setOpacity (opacity);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (threefoldToFace)
+                                       .translated (spriteDestination (placement, yOffset).getPosition()));
+    g.setOpacity (1.0f);
+}
+
 // The lit layers of the face, as paint draws them when the processor is not bypassed.
 void drawLitControls (OrvelFace& face, juce::Graphics& g, const PreviewState& s)
 {
@@ -250,12 +260,12 @@ juce::Image renderFace (OrvelFace& face, const PreviewState& s, float scale)
         face.drawSprite (g, faderShadowSprite, d, 1.0f);
     }
     if (s.bypass)
-        OrvelFace::drawSprite (g, OrvelFaceTestAccess::bypassedCap (face), faderCapSprite, d, 1.0f);
+        drawThreefold (g, OrvelFaceTestAccess::bypassedCap (face), faderCapSprite, d, 1.0f);
     else
         face.drawSprite (g, faderCapSprite, d, 1.0f);
     face.drawSprite (g, s.bypass ? bypassOnSprite : bypassOffSprite, 0.0f, 1.0f);
 
-    OrvelFace::drawSprite (g, OrvelFaceTestAccess::unlitLamp (face), osLampSprite, 0.0f, s.oversampling ? 1.0f : 0.5f);
+    drawThreefold (g, OrvelFaceTestAccess::unlitLamp (face), osLampSprite, 0.0f, s.oversampling ? 1.0f : 0.5f);
     if (s.oversampling)
         face.drawSprite (g, osLampSprite, 0.0f, 1.0f);
     return image;

@@ -81,6 +81,13 @@ struct OrvelFaceTestAccess
     {
         f.scaledArtwork.draw (g, image, key, topLeft, opacity);
     }
+    // The same at a sprite's destination, moved down by yOffset face pixels, as paint draws the
+    // derived images.
+    static void drawArtworkAt (OrvelFace& f, juce::Graphics& g, const juce::Image& image, int key,
+                               const Sprite& placement, float yOffset, float opacity)
+    {
+        f.drawArtwork (g, image, key, placement, yOffset, opacity);
+    }
     static std::size_t scaledArtworkSize (const OrvelFace& f) { return f.scaledArtwork.size(); }
     static void tick (OrvelFace& f, int ticks)
     {

@@ -101,21 +101,26 @@ TEST_F (FaceArtwork, DrawSpriteLandsAtOneThirdOfItsDestination)
     juce::Image solid (juce::Image::ARGB, 6, 6, true);
     solid.clear (solid.getBounds(), juce::Colours::white);
     const Sprite at { 0, 0, 6, 6, 300, 600 };
+    constexpr int solidKey = -1020;
 
-    const auto image = drawn ([&] (juce::Graphics& g) { OrvelFace::drawSprite (g, solid, at, 0.0f, 1.0f); });
+    const auto image = drawn ([&] (juce::Graphics& g) {
+        OrvelFaceTestAccess::drawArtworkAt (face, g, solid, solidKey, at, 0.0f, 1.0f);
+    });
     EXPECT_EQ (image.getPixelAt (100, 200).getAlpha(), 255);
     EXPECT_EQ (image.getPixelAt (101, 201).getAlpha(), 255);
     EXPECT_EQ (image.getPixelAt (99, 200).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (102, 200).getAlpha(), 0);
 
     // yOffset is in face pixels, positive downwards.
-    const auto moved = drawn ([&] (juce::Graphics& g) { OrvelFace::drawSprite (g, solid, at, -10.0f, 1.0f); });
+    const auto moved = drawn ([&] (juce::Graphics& g) {
+        OrvelFaceTestAccess::drawArtworkAt (face, g, solid, solidKey, at, -10.0f, 1.0f);
+    });
     EXPECT_EQ (moved.getPixelAt (100, 190).getAlpha(), 255);
     EXPECT_EQ (moved.getPixelAt (100, 200).getAlpha(), 0);
 
     // Opacity applies to the image and is reset to 1 afterwards.
     const auto faded = drawn ([&] (juce::Graphics& g) {
-        OrvelFace::drawSprite (g, solid, at, 0.0f, 0.5f);
+        OrvelFaceTestAccess::drawArtworkAt (face, g, solid, solidKey, at, 0.0f, 0.5f);
         g.setColour (juce::Colours::white);
         g.fillRect (0, 0, 2, 2);
     });
@@ -124,9 +129,9 @@ TEST_F (FaceArtwork, DrawSpriteLandsAtOneThirdOfItsDestination)
 
     // Nothing for a null image, an opacity not above 0, an empty sprite.
     const auto nothing = drawn ([&] (juce::Graphics& g) {
-        OrvelFace::drawSprite (g, juce::Image(), at, 0.0f, 1.0f);
-        OrvelFace::drawSprite (g, solid, at, 0.0f, 0.0f);
-        OrvelFace::drawSprite (g, solid, at, 0.0f, std::numeric_limits<float>::quiet_NaN());
+        OrvelFaceTestAccess::drawArtworkAt (face, g, juce::Image(), solidKey, at, 0.0f, 1.0f);
+        OrvelFaceTestAccess::drawArtworkAt (face, g, solid, solidKey, at, 0.0f, 0.0f);
+        OrvelFaceTestAccess::drawArtworkAt (face, g, solid, solidKey, at, 0.0f, std::numeric_limits<float>::quiet_NaN());
         face.drawSprite (g, Sprite {}, 0.0f, 1.0f);
         face.drawSprite (g, freqArcSprites[0], 0.0f, -1.0f);
     });
