@@ -73,9 +73,8 @@ void AboutPanel::refresh()
     if (updateChecker != nullptr)
         versionTag->shownInfo = updateChecker->getUpdateInfo();
 
-    const auto status = versionTag->shownInfo.status;
-    const bool clickable = status == UpdateStatus::updateAvailable || status == UpdateStatus::checkFailed;
-    versionTag->setMouseCursor (clickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    versionTag->setMouseCursor (versionTag->reactsToClicks() ? juce::MouseCursor::PointingHandCursor
+                                                             : juce::MouseCursor::NormalCursor);
     versionTag->setTitle (versionTag->getStatusText());
 
     versionTag->repaint();

@@ -121,6 +121,9 @@ private:
     friend class AboutPanel;
     friend struct AboutPanelTestAccess;
 
+    // The shown state is one in which a click does something: open the release page, retry the
+    // check.
+    bool reactsToClicks() const;
     // The mouse is over the tag in a state that reacts to a click.
     bool isHovered() const;
     void drawTag (juce::Graphics& g, bool hovered) const;

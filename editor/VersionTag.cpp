@@ -21,12 +21,6 @@ bool hasStatusDot (UpdateStatus status)
     return status == UpdateStatus::checking || status == UpdateStatus::upToDate || status == UpdateStatus::checkFailed;
 }
 
-// The states in which a click does something: open the release page, retry the check.
-bool reactsToClicks (UpdateStatus status)
-{
-    return status == UpdateStatus::updateAvailable || status == UpdateStatus::checkFailed;
-}
-
 int leftInset (UpdateStatus status) { return hasStatusDot (status) ? markInset : plainInset; }
 int rightInset (UpdateStatus status) { return status == UpdateStatus::updateAvailable ? markInset : plainInset; }
 
@@ -103,9 +97,14 @@ void AboutPanel::VersionTag::paint (juce::Graphics& g)
     drawTag (g, isHovered());
 }
 
+bool AboutPanel::VersionTag::reactsToClicks() const
+{
+    return shownInfo.status == UpdateStatus::updateAvailable || shownInfo.status == UpdateStatus::checkFailed;
+}
+
 bool AboutPanel::VersionTag::isHovered() const
 {
-    return isMouseOver (false) && reactsToClicks (shownInfo.status);
+    return isMouseOver (false) && reactsToClicks();
 }
 
 void AboutPanel::VersionTag::drawTag (juce::Graphics& g, bool hovered) const
@@ -116,7 +115,7 @@ void AboutPanel::VersionTag::drawTag (juce::Graphics& g, bool hovered) const
     const auto pill = panelPillArea (getWidth(), getHeight());
     const float corner = pill.getHeight() / 2.0f;
     const float middle = juce::jmax (0.0f, h - 1.0f) / 2.0f;
-    hovered = hovered && reactsToClicks (status);
+    hovered = hovered && reactsToClicks();
 
     juce::Colour textColour;
 
