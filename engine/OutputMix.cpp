@@ -10,6 +10,8 @@ namespace
 {
 constexpr uint32_t ringMask = HalfbandProduct::ringSize - 1;
 constexpr int span = HalfbandProduct::outputSpan;
+static_assert (maxRun <= HalfbandProduct::maxRun, "a run's products are processed in one call");
+static_assert (span <= MixHistory::size, "a resume reads the mix history over the products' span");
 
 // Gains as factors, 10^(dB / 20), for the paths the run uses.
 void gainsToFactors (ChannelRun& r, int count, const SampleMixes& mixes)
