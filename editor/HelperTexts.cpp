@@ -4,7 +4,6 @@
 
 #include "OrvelFace.h"
 
-#include "OrvelProcessor.h"
 #include "ParameterIds.h"
 #include "SettingsFile.h"
 #include "SpriteGeometry.h"

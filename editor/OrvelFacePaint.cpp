@@ -5,7 +5,6 @@
 
 #include "FaceLayout.h"
 #include "FilterDesign.h"
-#include "OrvelProcessor.h"
 #include "SpriteGeometry.h"
 #include "UiFont.h"
 #include "VersionText.h"
