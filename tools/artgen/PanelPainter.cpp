@@ -2,6 +2,7 @@
 
 #include "FaceLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 using juce::Colour;
@@ -215,8 +216,13 @@ void PanelPainter::paintBackground (Canvas& c) const
     paintPrintedMarks (c);
 
     paintRows (c);
-    paintLampButton (c, rectOf (splitButton), splitLampCentre(), "Band Split");
-    paintLampButton (c, rectOf (lookaheadButton), lookaheadLampCentre(), "Lookahead");
+    // Both lamp labels in one size: the one at which the longer fits its narrower button.
+    const auto lampFont = std::min ({ lampLabelFont (rectOf (splitButton), splitLampCentre(), "Band Split"),
+                                      lampLabelFont (rectOf (lookaheadButton), lookaheadLampCentre(), "Lookahead") },
+                                    [] (const juce::Font& a, const juce::Font& b)
+                                    { return a.getHeight() * a.getHorizontalScale() < b.getHeight() * b.getHorizontalScale(); });
+    paintLampButton (c, rectOf (splitButton), splitLampCentre(), "Band Split", lampFont);
+    paintLampButton (c, rectOf (lookaheadButton), lookaheadLampCentre(), "Lookahead", lampFont);
     paintBottomStrip (c);
 }
 
@@ -536,7 +542,28 @@ void PanelPainter::paintLitKey (Canvas& c, Row row, int position) const
     paintKey (c, rectOf (look.keys[position]), juce::String::fromUTF8 (look.labels[(size_t) position]), keyLabelCap, true);
 }
 
-void PanelPainter::paintLampButton (Canvas& c, Rectangle<float> button, Point<float> lamp, const juce::String& label) const
+float PanelPainter::lampLabelLeft (Point<float> lamp)
+{
+    return lamp.x + 5.5f;
+}
+
+juce::Font PanelPainter::lampLabelFont (Rectangle<float> button, Point<float> lamp, const juce::String& label) const
+{
+    // A label too long for its room is first set a little narrower and only then smaller, so it
+    // keeps the height of the other labels as long as it can.
+    const float room = button.getRight() - 3.5f - lampLabelLeft (lamp);
+    auto f = font (true, keyLabelCap);
+    const float width = textPath (f, label, 0.0f, 0.0f).getBounds().getWidth();
+    constexpr float narrowest = 0.86f;
+    if (width > room)
+        f = f.withHorizontalScale (std::max (narrowest, room / width));
+    if (width * f.getHorizontalScale() > room)
+        f = font (true, keyLabelCap * room / (width * narrowest)).withHorizontalScale (narrowest);
+    return f;
+}
+
+void PanelPainter::paintLampButton (Canvas& c, Rectangle<float> button, Point<float> lamp, const juce::String& label,
+                                    const juce::Font& labelFont) const
 {
     const auto tray = button.expanded (2.0f);
     c.fill (rounded (tray, 5.0f), Colour (0xff0c0d10));
@@ -545,18 +572,9 @@ void PanelPainter::paintLampButton (Canvas& c, Rectangle<float> button, Point<fl
     paintKey (c, button, {}, keyLabelCap, false);
     paintUnlitLamp (c, lamp);
 
-    // The label beside the lamp, centred on it. A label too long for its room is first set a
-    // little narrower and only then smaller, so it keeps the height of the other labels.
-    const float left = lamp.x + 5.5f, room = button.getRight() - 3.5f - left;
-    auto f = font (true, keyLabelCap);
-    const float width = textPath (f, label, 0.0f, 0.0f).getBounds().getWidth();
-    constexpr float narrowest = 0.86f;
-    if (width > room)
-        f = f.withHorizontalScale (std::max (narrowest, room / width));
-    if (width * f.getHorizontalScale() > room)
-        f = font (true, keyLabelCap * room / (width * narrowest)).withHorizontalScale (narrowest);
-    const float cap = f.getHeight() * capHeightPerFontHeight;
-    const auto text = textPath (f, label, left, lamp.y + cap * 0.5f);
+    // The label beside the lamp, centred on it.
+    const float cap = labelFont.getHeight() * capHeightPerFontHeight;
+    const auto text = textPath (labelFont, label, lampLabelLeft (lamp), lamp.y + cap * 0.5f);
     c.fill (text, juce::Colours::white.withAlpha (0.6f));
 }
 

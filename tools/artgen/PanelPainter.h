@@ -59,8 +59,11 @@ private:
     void paintPrintedMarks (Canvas& c) const;
     void paintRows (Canvas& c) const;
     void paintKey (Canvas& c, juce::Rectangle<float> key, const juce::String& label, float capHeight, bool lit) const;
+    // The label font of a lamp button: keyLabelCap, narrowed and then shrunk to fit its room.
+    juce::Font lampLabelFont (juce::Rectangle<float> button, juce::Point<float> lamp, const juce::String& label) const;
+    static float lampLabelLeft (juce::Point<float> lamp);
     void paintLampButton (Canvas& c, juce::Rectangle<float> button, juce::Point<float> lamp,
-                          const juce::String& label) const;
+                          const juce::String& label, const juce::Font& labelFont) const;
     void paintUnlitLamp (Canvas& c, juce::Point<float> centre) const;
     void paintBottomStrip (Canvas& c) const;
     juce::Path capBody() const;
