@@ -21,6 +21,14 @@ std::vector<juce::RangedAudioParameter*> trackedParameters (juce::AudioProcessor
 
     return parameters;
 }
+
+// Whether this is the framework's message thread. Unlike MessageManager::isThisTheMessageThread
+// it takes no lock, so the audio thread may ask.
+bool onMessageThread()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
 } // namespace
 
 OrvelProcessor::OrvelProcessor()
@@ -37,7 +45,9 @@ OrvelProcessor::OrvelProcessor()
     valueTreeState.addParameterListener (ParameterIds::hq, this);
     valueTreeState.addParameterListener (ParameterIds::os, this);
     settingsHistory = std::make_unique<SettingsHistory> (trackedParameters (valueTreeState));
-    startTimer (latencyPollMs);
+    // The history's tick is the one this processor needs: no timer of its own wakes the message
+    // thread in every instance.
+    settingsHistory->onTick = [this] { reportPendingLatency(); };
 }
 
 OrvelProcessor::~OrvelProcessor()
@@ -46,7 +56,6 @@ OrvelProcessor::~OrvelProcessor()
     settingsHistory.reset();
     valueTreeState.removeParameterListener (ParameterIds::hq, this);
     valueTreeState.removeParameterListener (ParameterIds::os, this);
-    stopTimer();
 }
 
 const juce::String OrvelProcessor::getName() const { return "orvel"; }
@@ -92,11 +101,16 @@ bool OrvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void OrvelProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    if (parameterID == ParameterIds::hq || parameterID == ParameterIds::os)
+    if (parameterID != ParameterIds::hq && parameterID != ParameterIds::os)
+        return;
+
+    if (onMessageThread())
+        updateLatency();
+    else
         latencyUpdatePending.store (true);
 }
 
-void OrvelProcessor::timerCallback()
+void OrvelProcessor::reportPendingLatency()
 {
     if (latencyUpdatePending.exchange (false))
         updateLatency();

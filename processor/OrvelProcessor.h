@@ -14,8 +14,7 @@
 // tree, the de-essing engine with the dry-path delay and bypass ramp around it, the settings
 // history and the processor's share of the update checker.
 class OrvelProcessor : public juce::AudioProcessor,
-                       public juce::AudioProcessorValueTreeState::Listener,
-                       public juce::Timer
+                       public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     OrvelProcessor();
@@ -42,12 +41,14 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Any thread, the audio thread included: a change of "hq" or "os" only raises
-    // latencyUpdatePending. Hosts apply parameter changes on the audio thread, where posting a
-    // message would take the message queue's lock and write to its pipe.
+    // Any thread. A change of "hq" or "os" on the message thread reports the new latency at
+    // once; on any other thread it only raises latencyUpdatePending. Hosts apply parameter
+    // changes on the audio thread, where posting a message would take the message queue's lock
+    // and write to its pipe.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    // Message thread, every latencyPollMs: reports the latency when "hq" or "os" changed.
-    void timerCallback() override;
+    // Message thread, on every 50 ms tick of the settings history: reports the latency when "hq"
+    // or "os" changed on another thread since the last tick.
+    void reportPendingLatency();
 
     // Reports firLength / 2, plus the lookahead while "hq" is on, plus 65 while "os" is on and
     // available, when that differs from the reported latency.
@@ -57,8 +58,6 @@ public:
     EngineSettings snapshotSettings() const;
     int updateDryDelay();
     void processDryDelay (int channel, const double* source, double* destination, int numSamples, int writePos);
-
-    static constexpr int latencyPollMs = 20;
 
     juce::AudioProcessorValueTreeState valueTreeState;
     std::atomic<float> meterMinGainDb { 0.0f }; // dB; lowered by the audio thread, taken by the editor
@@ -82,7 +81,7 @@ public:
     EngineSettings lastEngineSettings;
     bool engineSettingsDirty = true;
     std::unique_ptr<SettingsHistory> settingsHistory;
-    std::atomic<bool> latencyUpdatePending { false }; // "hq" or "os" changed since the last tick
+    std::atomic<bool> latencyUpdatePending { false }; // "hq" or "os" changed off the message thread
 
 private:
     // The raw values of the parameters the audio path reads, looked up by ID once at construction

@@ -100,6 +100,13 @@ void SettingsHistory::parameterGestureChanged (int parameterIndex, bool gestureI
 
 void SettingsHistory::timerCallback()
 {
+    recordFinishedGesture();
+    if (onTick)
+        onTick();
+}
+
+void SettingsHistory::recordFinishedGesture()
+{
     if (! recordPending.load())
         return;
 

@@ -47,8 +47,12 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
-    // Message thread, every 50 ms.
+    // Message thread, every 50 ms: records a finished gesture, then runs onTick.
     void timerCallback() override;
+
+    // Runs at the end of every tick, on the message thread, while the history exists; set by the
+    // owner for work that can wait up to 50 ms.
+    std::function<void()> onTick;
 
     // The caller holds `lock`.
     std::vector<float> captureValues() const;
@@ -71,5 +75,8 @@ public:
     std::function<juce::uint32()> clock { &juce::Time::getMillisecondCounter };
 
 private:
+    // One snapshot once the last gesture has ended (or was left open for 5000 ms).
+    void recordFinishedGesture();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsHistory)
 };

@@ -122,36 +122,46 @@ struct LatencyListener : juce::AudioProcessorListener
     bool allOnMessageThread = true;
 };
 
-TEST_F (ProcessorObject, LatencyChangeIsReportedOnceFromTheMessageThread)
+// A change on the message thread (the editor's switches, undo and A/B) is reported at once; one
+// that a host makes on the audio thread only raises a flag, which the settings history's 50 ms
+// tick on the message thread turns into one report.
+TEST_F (ProcessorObject, LatencyChangeIsReportedFromTheMessageThreadAtOnceOrOnTheNextHistoryTick)
 {
     prepare();
     LatencyListener listener;
     processor->addListener (&listener);
+    const auto onAudioThread = [this] (const char* paramId, float value) { std::thread ([=] { set (paramId, value); }).join(); };
+    const auto historyTick = [this] { processor->settingsHistory->timerCallback(); };
 
-    std::thread audioThread ([this] { set (id::hq, 1.0f); });
-    audioThread.join();
+    onAudioThread (id::hq, 1.0f);
     EXPECT_EQ (listener.reports, 0);
     EXPECT_EQ (processor->getLatencySamples(), 35);
-
-    processor->timerCallback(); // the message thread's next tick
+    historyTick();
     EXPECT_EQ (listener.reports, 1);
-    EXPECT_TRUE (listener.allOnMessageThread);
     EXPECT_EQ (processor->getLatencySamples(), 179);
 
-    // Off and on again before the update runs: the final latency is the reported one.
-    set (id::hq, 0.0f);
-    set (id::hq, 1.0f);
-    processor->timerCallback(); // the message thread's next tick
+    // Off and on again before the tick: the final latency is the reported one.
+    onAudioThread (id::hq, 0.0f);
+    onAudioThread (id::hq, 1.0f);
+    historyTick();
     EXPECT_EQ (listener.reports, 1);
 
     // Other parameters never touch the latency.
-    set (id::reduction, 12.0f);
+    onAudioThread (id::reduction, 12.0f);
     EXPECT_FALSE (processor->latencyUpdatePending.load());
 
+    // On the message thread the report needs no tick.
     set (id::os, 1.0f);
-    processor->timerCallback(); // the message thread's next tick
     EXPECT_EQ (listener.reports, 2);
     EXPECT_EQ (processor->getLatencySamples(), 244);
+    EXPECT_FALSE (processor->latencyUpdatePending.load());
+    set (id::hq, 0.0f);
+    EXPECT_EQ (listener.reports, 3);
+    EXPECT_EQ (processor->getLatencySamples(), 100);
+
+    historyTick();
+    EXPECT_EQ (listener.reports, 3);
+    EXPECT_TRUE (listener.allOnMessageThread);
     processor->removeListener (&listener);
 }
 
@@ -161,7 +171,6 @@ TEST_F (ProcessorObject, OversamplingHasNoEffectAt96kHz)
     LatencyListener listener;
     processor->addListener (&listener);
     set (id::os, 1.0f);
-    processor->timerCallback(); // the message thread's next tick
     EXPECT_EQ (listener.reports, 0);
     EXPECT_EQ (processor->getLatencySamples(), 70);
     processor->removeListener (&listener);

@@ -34,7 +34,7 @@ void RealTime::runChangingEverything (juce::Random& random)
                 parameter (paramId).setValueNotifyingHost (random.nextFloat());
         processor->frequencyKnobHeld = random.nextBool();
         if (block % 50 == 0)
-            processor->timerCallback(); // the message thread's tick
+            processor->settingsHistory->timerCallback(); // the message thread's tick
 
         const int n = block % 7 == 0 ? 2048 : random.nextInt (1300);
         for (int ch = 0; ch < 2; ++ch)
@@ -65,14 +65,16 @@ struct Counted
     bool operator== (const Counted& o) const { return allocations == o.allocations && locks == o.locks && writes == o.writes; }
 };
 
+// What the work costs on a thread of its own, as a host's audio thread runs it: not the message
+// thread, on which a latency change is reported at once.
 template <typename Work>
-Counted countedDuring (Work&& work)
+Counted countedOnAudioThread (Work&& work)
 {
     const Counted before { countedAllocations(), countedLocks(), countedWrites() };
-    {
+    std::thread ([&] {
         const CountingScope audioThread;
         work();
-    }
+    }).join();
     return { countedAllocations() - before.allocations, countedLocks() - before.locks, countedWrites() - before.writes };
 }
 
@@ -85,7 +87,8 @@ void PrintTo (const Counted& c, std::ostream* os)
 // between blocks. What the processor's listeners do then (the latency hand-over of "hq" and
 // "os", the settings history's gesture count) adds nothing to what the framework itself does
 // for a change, measured on a bare processor with the same parameters: no allocation, no lock,
-// no write to the message queue's pipe. The latency still reaches the host on the next tick.
+// no write to the message queue's pipe. The latency still reaches the host on the history's next
+// tick.
 TEST_F (RealTime, ParameterChangesOnTheAudioThreadAddNeitherAllocationsNorLocks)
 {
     const char* const everyParameter[] = { ParameterIds::hq,       ParameterIds::os,        ParameterIds::reduction,
@@ -110,18 +113,18 @@ TEST_F (RealTime, ParameterChangesOnTheAudioThreadAddNeitherAllocationsNorLocks)
                 p.setValueNotifyingHost (value);
                 p.endChangeGesture();
             };
-            const auto framework = countedDuring ([&] { change (bare.parameter (paramId)); });
-            ASSERT_EQ (countedDuring ([&] { change (parameter (paramId)); }), framework);
+            const auto framework = countedOnAudioThread ([&] { change (bare.parameter (paramId)); });
+            ASSERT_EQ (countedOnAudioThread ([&] { change (parameter (paramId)); }), framework);
         }
 
         buffer.clear();
-        ASSERT_EQ (countedDuring ([&] { processor->processBlock (buffer, midi); }), (Counted { 0, 0, 0 }));
+        ASSERT_EQ (countedOnAudioThread ([&] { processor->processBlock (buffer, midi); }), (Counted { 0, 0, 0 }));
     }
 
     set (ParameterIds::hq, 1.0f);
     set (ParameterIds::os, 1.0f);
     std::thread ([this] { parameter (ParameterIds::hq).setValueNotifyingHost (0.0f); }).join();
-    processor->timerCallback();
+    processor->settingsHistory->timerCallback();
     EXPECT_EQ (processor->getLatencySamples(), 100);
 }
 
