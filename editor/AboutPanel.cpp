@@ -103,9 +103,13 @@ void AboutPanel::applyTheme()
 void AboutPanel::mouseDown (const juce::MouseEvent& event)
 {
     // A press on the card itself, on no child, does nothing.
-    if (! cardBounds().contains (event.getPosition()) && onClose)
+    if (event.getNumberOfClicks() > 1 || cardBounds().contains (event.getPosition()))
+        return;
+    if (onClose)
         onClose();
 }
+
+void AboutPanel::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
 
 void AboutPanel::paint (juce::Graphics& g)
 {

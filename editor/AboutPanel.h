@@ -43,7 +43,12 @@ public:
     // Pushes the palette into the look, the Close button and the tag, and repaints.
     void applyTheme();
 
+    // A press outside the card closes the panel, unless it continues a multiple click: the second
+    // press of the double-click on the logo that opened the panel lands on the wash.
     void mouseDown (const juce::MouseEvent& event) override;
+    // Taken here, from the panel and every child: the framework passes an unhandled wheel turn to
+    // the parent, and the face below would turn the control under the mouse unseen.
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 

@@ -554,6 +554,51 @@ TEST_F (FaceMouse, LogoOpensTheInfoPanelWithTheHelperModeOfTheSettingsFile)
     EXPECT_TRUE (log.events.empty());
 }
 
+// While the panel is shown the mouse reaches the face only through it. The framework hands an
+// event to the component under the mouse, and a wheel turn that a component does not take goes
+// on to its parent: over the card the Frequency knob lies below, over the wash Dry/Wet and the
+// fader.
+TEST_F (FaceMouse, TheOpenInfoPanelKeepsTheMouseFromTheFace)
+{
+    auto& panel = OrvelFaceTestAccess::aboutPanel (face);
+    face.setVisible (true); // as in the editor, where the framework finds what lies under the mouse
+    const auto atPoint = [this] (P at, int clicks = 1) {
+        auto* target = face.getComponentAt (at.toInt());
+        return std::pair { target, faceMouseEvent (face, at, {}, clicks).getEventRelativeTo (target) };
+    };
+
+    // A double-click on the logo: its first press opens the panel, its second lands on the wash.
+    click (logo);
+    ASSERT_TRUE (panel.isVisible());
+    const auto [washBelowLogo, secondPress] = atPoint (logo, 2);
+    ASSERT_EQ (washBelowLogo, &panel);
+    panel.mouseDown (secondPress);
+    panel.mouseUp (secondPress);
+    panel.mouseDoubleClick (secondPress);
+    EXPECT_TRUE (panel.isVisible()) << "the double-click that opened the panel leaves it open";
+
+    log.clear();
+    const auto helperSwitch = AboutPanelTestAccess::helperModeSwitch (panel).getBounds().getCentre().toFloat();
+    for (const P at : { frequencyKnob, dryWetKnob, faderCap, helperSwitch, logo })
+    {
+        const auto [target, event] = atPoint (at);
+        ASSERT_NE (target, &face) << at.toString();
+        juce::MouseWheelDetails notch {};
+        notch.deltaY = 0.5f;
+        target->mouseWheelMove (event, notch);
+    }
+    EXPECT_TRUE (log.events.empty());
+    EXPECT_TRUE (log.values.empty()) << log.values.front().first;
+    recordHistory();
+    EXPECT_FALSE (processor.settingsHistory->canUndo());
+
+    // A later single press outside the card still closes the panel.
+    const auto [wash, press] = atPoint (nowhere);
+    ASSERT_EQ (wash, &panel);
+    panel.mouseDown (press);
+    EXPECT_FALSE (panel.isVisible());
+}
+
 TEST_F (FaceMouse, UpdatePillOpensOnlyAVerifiedHttpsLink)
 {
     std::vector<juce::String> opened;

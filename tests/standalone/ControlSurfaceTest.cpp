@@ -311,6 +311,10 @@ TEST (ControlSurface, EveryControlAnswersARealMouseAndTheStateIsSavedOnClose)
     face.act ("24-move-away", [&] { app.moveTo (nowhere); }, {}, { bottomStrip });
     const auto beforePanel = face.current();
     face.act ("25-info-panel", [&] { face.click (logo); }, { infoCard, { 0, 0, 832, 100 } }, { wholeFace });
+    // The switch takes the click once the framework has the pointer over it, which the switch's
+    // pointing hand shows; the wash below the pointer has the arrow.
+    const auto overWash = app.driver().cursor();
+    EXPECT_NE (face.cursorAt (helperSwitch, &overWash), overWash);
     face.act ("26-helper-mode-on", [&] { face.click (helperSwitch); }, { helperSwitchArea });
     EXPECT_NE (fileText (app.settingsFile()).find ("helperMode=\"1\""), std::string::npos);
     face.act ("27-info-panel-closed", [&] { face.click (nowhere); }, { infoCard }, { wholeFace });
@@ -366,5 +370,51 @@ TEST (ControlSurface, EveryControlAnswersARealMouseAndTheStateIsSavedOnClose)
             continue;
         ASSERT_TRUE (state->abSlot.count (id)) << id;
         EXPECT_NEAR (std::stod (state->abSlot.at (id)), id == "speed" ? 0.0 : value, 1e-6) << "B's " << id;
+    }
+}
+
+// While the info panel is shown the face below it takes no mouse input. A double-click on the
+// logo opens the panel and leaves it open; wheel turns over the card (the Frequency knob lies
+// below it) and over the wash (above Dry/Wet and the fader) change nothing, seen or unseen, and
+// leave undo unavailable.
+TEST (ControlSurface, TheOpenInfoPanelKeepsTheMouseFromTheFace)
+{
+    StandaloneSession app (ORVEL_STANDALONE, { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                                               "<orvelSettings helperMode=\"0\"/>\n",
+                                               std::nullopt });
+    ASSERT_TRUE (app.start()) << app.failure();
+    ASSERT_EQ (app.contentBounds().width, 832);
+
+    Surface face (app);
+    const auto start = face.current();
+    face.act ("panel-01-double-click-on-logo", [&] { face.doubleClick (logo); }, { infoCard, { 0, 0, 832, 100 } },
+              { wholeFace });
+    const auto panelShown = face.current();
+    std::this_thread::sleep_for (milliseconds (600)); // well past the double-click time
+    face.look ("panel-02-still-open");
+    expectSame (face.current(), panelShown, wholeFace, "the double-click leaves the panel open");
+
+    face.act ("panel-03-wheel-over-card-and-wash", [&] {
+        for (const auto at : { frequencyKnob, dryWetKnob, faderCap })
+        {
+            app.wheel (at, 3);
+            app.wheel (at, -1);
+        }
+    }, {});
+
+    face.act ("panel-04-closed", [&] { face.click (nowhere); }, { infoCard }, { wholeFace });
+    expectSame (face.current(), start, wholeFace, "every control as at the start, and the undo arrow dim");
+
+    EXPECT_EQ (app.close(), 0);
+    const auto state = app.savedState();
+    ASSERT_TRUE (state.has_value()) << "no readable filterState in " << app.propertiesFile();
+    const std::map<std::string, double> defaults {
+        { "reduction", 0.0 }, { "freq", 0.4672 }, { "wet", 10.0 }, { "listenMode", 2.0 }, { "listenType", 0.0 },
+        { "response", 1.0 }, { "speed", 2.0 }, { "split", 0.0 }, { "hq", 0.0 }, { "os", 0.0 }, { "bypass", 0.0 },
+    };
+    for (const auto& [id, value] : defaults)
+    {
+        ASSERT_TRUE (state->parameters.count (id)) << id;
+        EXPECT_NEAR (state->parameters.at (id), value, 1e-6) << id;
     }
 }
