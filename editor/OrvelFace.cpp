@@ -258,7 +258,7 @@ void OrvelFace::repaintStripIfStale()
     if (present.canUndo != shownCanUndo || present.canRedo != shownCanRedo
         || present.oversamplingOn != shownOversamplingOn
         || present.oversamplingAvailable != shownOversamplingAvailable || present.slot != shownSlot)
-        repaintGrown (toRectangle (bottomStripArea).getSmallestIntegerContainer());
+        repaintGrown (bottomStripBounds());
 }
 
 void OrvelFace::fadeHelperText()

@@ -166,6 +166,8 @@ private:
         int slot = 0;
     };
     StripState readStripState() const;
+    // The bottom strip's arrows, labels and lamp in whole face pixels: what the strip repaints.
+    static juce::Rectangle<int> bottomStripBounds();
 
     // Tick steps.
     void updateMeterFields (FaceSnapshot& next);

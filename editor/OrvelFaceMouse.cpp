@@ -77,11 +77,6 @@ juce::MouseCursor cursorFor (ControlKind kind)
         return juce::MouseCursor::NormalCursor;
     return isContinuous (kind) ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::PointingHandCursor;
 }
-
-juce::Rectangle<int> stripRepaintArea()
-{
-    return toRectangle (bottomStripArea).getSmallestIntegerContainer();
-}
 } // namespace
 
 ControlHit OrvelFace::findControlAt (juce::Point<float> p) const
@@ -159,15 +154,15 @@ void OrvelFace::mouseDown (const juce::MouseEvent& event)
             break;
         case ControlKind::undoButton:
             processor.settingsHistory->undo();
-            repaint (stripRepaintArea());
+            repaint (bottomStripBounds());
             break;
         case ControlKind::redoButton:
             processor.settingsHistory->redo();
-            repaint (stripRepaintArea());
+            repaint (bottomStripBounds());
             break;
         case ControlKind::abButton:
             processor.settingsHistory->selectSlot (juce::jlimit (0, 1, activeHit.index));
-            repaint (stripRepaintArea());
+            repaint (bottomStripBounds());
             break;
         case ControlKind::none:
             break;
@@ -325,7 +320,7 @@ void OrvelFace::setHoveredStripItem (int item)
     if (item == hoveredStripItem)
         return;
     hoveredStripItem = item;
-    repaint (stripRepaintArea());
+    repaint (bottomStripBounds());
 }
 
 void OrvelFace::setUpdatePillHovered (bool hovered)

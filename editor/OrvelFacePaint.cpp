@@ -258,9 +258,19 @@ void OrvelFace::drawUpdatePill (juce::Graphics& g)
                                                juce::PathStrokeType::rounded));
 }
 
+juce::Rectangle<int> OrvelFace::bottomStripBounds()
+{
+    return toRectangle (bottomStripArea).getSmallestIntegerContainer();
+}
+
 void OrvelFace::drawBottomStrip (juce::Graphics& g)
 {
-    // What is drawn here is what the tick compares against.
+    // What is drawn here is what the tick compares against, so a paint clipped elsewhere (the
+    // meter's, on every tick while audio plays) must record nothing: the history may have changed
+    // since the strip was last drawn.
+    if (! g.clipRegionIntersects (bottomStripBounds()))
+        return;
+
     const auto state = readStripState();
     shownCanUndo = state.canUndo;
     shownCanRedo = state.canRedo;

@@ -379,6 +379,35 @@ TEST_F (FaceTick, BottomStripIsAskedForUntilAPaintHasDrawnIt)
     EXPECT_NE (std::find (areas.begin(), areas.end(), bottomStrip), areas.end());
 }
 
+// While audio plays the meter repaints on every tick, and the history changes undo on its own
+// 50 ms timer. A meter paint between that change and the next tick draws none of the strip, so
+// it must not count as having shown the change.
+TEST_F (FaceTick, APaintClippedElsewhereLeavesTheStripToTheNextTick)
+{
+    const auto paintClippedTo = [this] (juce::Rectangle<int> clip) {
+        juce::Image image (juce::Image::RGB, 832, 536, true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        face.paint (g);
+    };
+    const juce::Rectangle<int> undoArrow { 27, 518, 13, 12 };
+    const auto undoArrowPixels = [&] { return paintFace (face).getClippedImage (undoArrow).convertedToFormat (juce::Image::RGB); };
+    const auto dim = undoArrowPixels();
+
+    auto& reduction = *processor.valueTreeState.getParameter (id::reduction);
+    reduction.beginChangeGesture();
+    reduction.setValueNotifyingHost (0.25f);
+    reduction.endChangeGesture();
+    tick();
+    processor.settingsHistory->timerCallback();
+    ASSERT_TRUE (processor.settingsHistory->canUndo());
+
+    paintClippedTo (meterLedArea);
+    EXPECT_EQ (tick(), Rects { bottomStrip }) << "the tick after the meter's paint asks for the strip";
+    EXPECT_GT (meanDifference (undoArrowPixels(), dim), 10.0) << "and its repaint lights the undo arrow";
+    EXPECT_TRUE (tick().empty());
+}
+
 TEST_F (FaceTick, HelperTextFadesInInThreeTicksAndOutInSix)
 {
     OrvelFaceTestAccess::helperText (face) = "Bypass";
