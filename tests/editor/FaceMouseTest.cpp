@@ -275,6 +275,51 @@ TEST_F (FaceMouse, HitTestFindsEachControlAndKeepsEveryAreaHalfOpen)
     }
 }
 
+// Along each switch row a click lands on a position everywhere but in the positionsSeen between two
+// neighbouring keys, which are 1.6 face pixels wide: the layout's own gap, not taken from the
+// position table, so a position drawn and hit a pixel narrower shows up as a dead strip.
+TEST_F (FaceMouse, SwitchRowsLeaveNoDeadStripWiderThanTheSeamBetweenTwoKeys)
+{
+    constexpr float seam = 1.6f, step = 0.02f;
+    const struct
+    {
+        const char* paramId;
+        float left, right, y; // the row from its first key's left edge to its last key's right edge
+        int positions;
+    } rows[] {
+        { id::listenMode, 618.2f, 777.8f, 346.0f, 3 },
+        { id::listenType, 617.8f, 777.8f, 388.0f, 2 },
+        { id::response, 53.4f, 169.8f, 472.0f, 3 },
+        { id::speed, 252.0f, 441.2f, 472.0f, 5 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.paramId);
+        int lastIndex = -1, positionsSeen = 0;
+        float deadSince = row.left, widestDead = 0.0f;
+        for (float x = row.left; x < row.right; x += step)
+        {
+            const auto hit = face.findControlAt ({ x, row.y });
+            const bool onRow = hit.kind == Kind::switchSegment && std::strcmp (hit.parameterId, row.paramId) == 0;
+            if (! onRow)
+                continue;
+            widestDead = std::max (widestDead, x - deadSince - step);
+            deadSince = x;
+            if (hit.index != lastIndex)
+            {
+                EXPECT_EQ (hit.index, lastIndex + 1) << "left to right, at x " << x;
+                lastIndex = hit.index;
+                ++positionsSeen;
+            }
+        }
+        EXPECT_EQ (lastIndex, row.positions - 1);
+        EXPECT_EQ (positionsSeen, row.positions);
+        EXPECT_LE (widestDead, seam + step) << "a dead strip along the row";
+        EXPECT_GE (deadSince, row.right - 2.0f * step) << "the last key reaches the row's right end";
+    }
+}
+
 TEST_F (FaceMouse, UpdatePillIsHitOnlyWhileAVerifiedHttpsUpdateIsShown)
 {
     const struct

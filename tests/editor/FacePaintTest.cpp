@@ -195,6 +195,11 @@ TEST_F (FacePaint, ReadoutsShowTheirDigitRules)
           { digit (wet, 1, 7), digit (wet, 2, 5) } },
         { "dry/wet 0", [] (FaceSnapshot& s) { s.dryWet = 0.0f; }, dryWetReadout,
           { digit (wet, 1, 0), digit (wet, 2, 0) } },
+        // Off the tenths grid the readout rounds: truncating would show 2.3 and 9.9.
+        { "dry/wet 2.37", [] (FaceSnapshot& s) { s.dryWet = 2.37f; }, dryWetReadout,
+          { digit (wet, 1, 2), digit (wet, 2, 4) } },
+        { "dry/wet 9.96", [] (FaceSnapshot& s) { s.dryWet = 9.96f; }, dryWetReadout,
+          { digit (wet, 0, 1), digit (wet, 1, 0), digit (wet, 2, 0) } },
     };
 
     for (const auto& c : cases)
