@@ -12,10 +12,12 @@
 // The control surface at twice its size, drawn by the software renderer as the editor window
 // shows it: one 33 ms tick with the meter moving and the repaint of exactly what it marked, one
 // tick with nothing changing (it should mark and draw nothing), one full paint of the editor,
-// and the first full paint after a resize (which resamples the artwork for the new size), and a
-// mouse moving over the controls in helper mode. "areas" is the number of rectangles a tick or a
-// move asked for, "pixels" their window pixels. Aims: a meter tick with its repaint within 1 ms,
-// a mouse move with its repaint within 1 ms, a full paint within 16 ms (one frame at 60 Hz).
+// a full paint at each new size of a live resize (through the transform, near 0.7, 1 and 2
+// times), the first full paint once a resize has settled (which resamples the artwork for the
+// new size), and a mouse moving over the controls in helper mode. "areas" is the number of
+// rectangles a tick or a move asked for, "pixels" their window pixels. Aims: a meter tick with
+// its repaint within 1 ms, a mouse move with its repaint within 1 ms, a full paint within 16 ms
+// (one frame at 60 Hz).
 namespace
 {
 constexpr float scale = 2.0f;
@@ -171,15 +173,39 @@ void fullPaint (benchmark::State& state)
         benchmark::DoNotOptimize (session.frame.getPixelData());
     }
 }
-// A resize: the first full paint at a new size, which resamples the artwork for it.
-void resizedPaint (benchmark::State& state)
+void resizeTo (Session& session, float s)
+{
+    session.editor->setSize (juce::roundToInt (832.0f * s), juce::roundToInt (536.0f * s));
+}
+
+// A live resize near the argument's scale (in hundredths): each paint at a new size, which the
+// face draws through the transform, resampling nothing.
+void livePaint (benchmark::State& state)
+{
+    Session session;
+    const float around = (float) state.range (0) / 100.0f;
+    int step = 0;
+    for (auto _ : state)
+    {
+        resizeTo (session, around - (step++ % 2 == 0 ? 0.01f : 0.02f));
+        session.paint (session.editor->getLocalBounds());
+        benchmark::DoNotOptimize (session.frame.getPixelData());
+    }
+}
+
+// The paint once a resize has settled: the first at the new size that resamples the artwork.
+void settledPaint (benchmark::State& state)
 {
     Session session;
     int step = 0;
     for (auto _ : state)
     {
-        const float s = step++ % 2 == 0 ? 1.99f : 2.0f;
-        session.editor->setSize (juce::roundToInt (832.0f * s), juce::roundToInt (536.0f * s));
+        state.PauseTiming();
+        resizeTo (session, step++ % 2 == 0 ? 1.99f : 2.0f);
+        session.paint (session.editor->getLocalBounds());
+        for (int tick = 0; tick < ScaledArtwork::settleTicks; ++tick)
+            session.face->timerCallback();
+        state.ResumeTiming();
         session.paint (session.editor->getLocalBounds());
         benchmark::DoNotOptimize (session.frame.getPixelData());
     }
@@ -201,6 +227,7 @@ void hoverMove (benchmark::State& state)
 BENCHMARK (meterTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (idleTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fullPaint)->Unit (benchmark::kMillisecond);
-BENCHMARK (resizedPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (livePaint)->Arg (70)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (settledPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (hoverMove)->Unit (benchmark::kMicrosecond);
 BENCHMARK_MAIN();

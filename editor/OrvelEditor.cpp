@@ -73,6 +73,14 @@ OrvelEditor::~OrvelEditor()
 
 void OrvelEditor::paint (juce::Graphics& g)
 {
+    // The face is opaque, but the framework paints a transformed child over its parent instead of
+    // leaving it out: only the whole pixels outside the face are filled, the margins of a
+    // letterboxed face.
+    const auto covered = face.getLocalBounds().toFloat().transformedBy (face.getTransform());
+    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covered.getX()),
+                                                                   (int) std::ceil (covered.getY()),
+                                                                   (int) std::floor (covered.getRight()),
+                                                                   (int) std::floor (covered.getBottom())));
     g.fillAll (editorBackground);
 }
 

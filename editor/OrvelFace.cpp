@@ -178,6 +178,7 @@ void OrvelFace::timerCallback()
     repaintChangedFields (previous, snapshot);
     repaintStripIfStale();
     fadeHelperText();
+    settleArtwork();
 }
 
 void OrvelFace::updateMeterFields (FaceSnapshot& next)
@@ -276,6 +277,13 @@ void OrvelFace::fadeHelperText()
         shownHelperText.clear();
 
     repaintGrown (helperTextArea().getSmallestIntegerContainer());
+}
+
+void OrvelFace::settleArtwork()
+{
+    // A resize has come to rest: one full repaint resamples the artwork for the new size.
+    if (scaledArtwork.settle())
+        repaint();
 }
 
 void OrvelFace::changeListenerCallback (juce::ChangeBroadcaster*)

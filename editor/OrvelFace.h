@@ -140,6 +140,13 @@ public:
     // given opacity; nothing for an empty sprite, a missing atlas or an opacity not above 0.
     void drawSprite (juce::Graphics& g, const Sprite& sprite, float yOffset, float opacity);
 
+    // Draws a threefold image at a sprite's destination (its dstX and dstY only), moved down by
+    // yOffset face pixels, through the transform that scales it by one third, with the context's
+    // resampling quality; nothing for a null image or an opacity not above 0. The opacity is 1
+    // afterwards.
+    static void drawSprite (juce::Graphics& g, const juce::Image& image, const Sprite& sprite, float yOffset,
+                            float opacity);
+
     // Lights the first part of a knob's LED arc for a value of 0..1 over its glow ring, which
     // grows with the value and never vanishes.
     void drawLedArc (juce::Graphics& g, const Sprite* sprites, int count, const Sprite& glow, float value);
@@ -155,7 +162,8 @@ private:
     static int spriteKey (const Sprite& sprite);
 
     // Draws a threefold image at a sprite's destination (dstX, dstY moved down by yOffset face
-    // pixels) through scaledArtwork; key names the image there.
+    // pixels): resampled by scaledArtwork, where key names it, or through the transform while a
+    // resize is under way.
     void drawArtwork (juce::Graphics& g, const juce::Image& image, int key, const Sprite& placement, float yOffset,
                       float opacity);
 
@@ -174,6 +182,7 @@ private:
     void repaintChangedFields (const FaceSnapshot& before, const FaceSnapshot& after);
     void repaintStripIfStale();
     void fadeHelperText();
+    void settleArtwork();
     void repaintGrown (juce::Rectangle<int> area);
 
     // Mouse steps.
@@ -227,7 +236,8 @@ private:
     float lastDragY = 0.0f;                                 // face pixels
     float dragValue = 0.0f;                                 // unsnapped value being dragged
 
-    // The artwork resampled for the scale the face is shown at; paint alone uses it.
+    // The artwork resampled for the scale the face is shown at; paint draws from it, the tick
+    // settles it after a resize.
     ScaledArtwork scaledArtwork;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelFace)

@@ -44,10 +44,34 @@ void OrvelFace::drawSprite (juce::Graphics& g, const Sprite& sprite, float yOffs
     drawArtwork (g, getSprite (sprite), spriteKey (sprite), sprite, yOffset, opacity);
 }
 
+void OrvelFace::drawSprite (juce::Graphics& g, const juce::Image& image, const Sprite& sprite, float yOffset,
+                            float opacity)
+{
+    if (! image.isValid() || ! (opacity > 0.0f))
+        return;
+
+    const auto k = threefoldToFace;
+    g.setOpacity (opacity);
+    g.drawImageTransformed (image, juce::AffineTransform (k, 0.0f, (float) sprite.dstX * k, 0.0f, k,
+                                                          ((float) sprite.dstY + 3.0f * yOffset) * k));
+    g.setOpacity (1.0f);
+}
+
 void OrvelFace::drawArtwork (juce::Graphics& g, const juce::Image& image, int key, const Sprite& placement,
                              float yOffset, float opacity)
 {
-    scaledArtwork.draw (g, image, key, spriteDestination (placement, yOffset).getPosition(), opacity);
+    if (scaledArtwork.draw (g, image, key, spriteDestination (placement, yOffset).getPosition(), opacity))
+        return;
+
+    // A resize under way: through the transform. From 1.5 device pixels per face pixel on, a
+    // device pixel spans at most two threefold pixels each way, and the nearest one looks about as
+    // good as four interpolated at half the cost; paint goes on with high quality.
+    const bool nearestIsEnough = g.getInternalContext().getPhysicalPixelScaleFactor() >= 1.5f;
+    if (nearestIsEnough)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    drawSprite (g, image, placement, yOffset, opacity);
+    if (nearestIsEnough)
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 }
 
 void OrvelFace::drawLedArc (juce::Graphics& g, const Sprite* sprites, int count, const Sprite& glow, float value)

@@ -37,6 +37,13 @@ constexpr int bypassedCapKey = -2;
 constexpr int unlitLampKey = -3;
 constexpr int firstDisplayOffPatchKey = -4;
 
+// Where a whole threefold image is drawn (its top-left corner, threefold pixels), as a sprite's
+// destination.
+Sprite placedAt (int x, int y)
+{
+    return { 0, 0, 0, 0, (std::int16_t) x, (std::int16_t) y };
+}
+
 juce::Font stripFont()
 {
     return getUiFont (11.0f, true);
@@ -101,9 +108,8 @@ void OrvelFace::paint (juce::Graphics& g)
 {
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    const auto k = threefoldToFace;
     if (backgroundImage.isValid())
-        scaledArtwork.draw (g, backgroundImage, backgroundKey, {}, 1.0f);
+        drawArtwork (g, backgroundImage, backgroundKey, placedAt (0, 0), 0.0f, 1.0f);
     else
         g.fillAll (noBackgroundFill);
 
@@ -113,8 +119,7 @@ void OrvelFace::paint (juce::Graphics& g)
         for (size_t i = 0; i < displayOffPatches.size(); ++i)
         {
             const auto& patch = displayOffPatches[i];
-            scaledArtwork.draw (g, patch.image, firstDisplayOffPatchKey - (int) i,
-                                { (float) patch.x * k, (float) patch.y * k }, 1.0f);
+            drawArtwork (g, patch.image, firstDisplayOffPatchKey - (int) i, placedAt (patch.x, patch.y), 0.0f, 1.0f);
         }
     }
     else

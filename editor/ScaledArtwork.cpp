@@ -1,6 +1,7 @@
 #include "ScaledArtwork.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -105,32 +106,49 @@ juce::Image shrinkByAreaAverage (const juce::Image& source, float ratio, float p
     return result;
 }
 
-void ScaledArtwork::draw (juce::Graphics& g, const juce::Image& image, int key, juce::Point<float> topLeft,
+bool ScaledArtwork::draw (juce::Graphics& g, const juce::Image& image, int key, juce::Point<float> topLeft,
                           float opacity)
 {
-    if (! image.isValid() || ! (opacity > 0.0f))
-        return;
-
     const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const float ratio = s / 3.0f;
+    const bool shrinks = s > 0.0f && s < 3.0f;
+    if (shrinks && ! holds (s))
+        return false;
+    if (! image.isValid() || ! (opacity > 0.0f))
+        return true;
+
+    g.setOpacity (opacity);
+    if (shrinks)
+        drawResampled (g, image, key, topLeft, s);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / 3.0f).translated (topLeft));
+    g.setOpacity (1.0f);
+    return true;
+}
+
+bool ScaledArtwork::holds (float s)
+{
+    if (scale == 0.0f)
+        scale = s;
+    if (s == scale)
+    {
+        drawnScale = 0.0f;
+        return true;
+    }
+    if (s != drawnScale)
+    {
+        drawnScale = s;
+        ticksAtDrawnScale = 0;
+    }
+    return false;
+}
+
+void ScaledArtwork::drawResampled (juce::Graphics& g, const juce::Image& image, int key, juce::Point<float> topLeft,
+                                   float s)
+{
     const auto faceArea = juce::Rectangle<float> (topLeft.x, topLeft.y, (float) image.getWidth() / 3.0f,
                                                   (float) image.getHeight() / 3.0f);
     if (! g.clipRegionIntersects (faceArea.getSmallestIntegerContainer()))
         return;
-
-    g.setOpacity (opacity);
-    if (! (ratio > 0.0f && ratio < 1.0f))
-    {
-        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / 3.0f).translated (topLeft));
-        g.setOpacity (1.0f);
-        return;
-    }
-
-    if (s != scale)
-    {
-        images.clear();
-        scale = s;
-    }
 
     // Cached per eighth of a device pixel of the position, so moving sprites keep a few copies.
     const auto onDevice = topLeft * s;
@@ -151,11 +169,20 @@ void ScaledArtwork::draw (juce::Graphics& g, const juce::Image& image, int key, 
     auto found = images.find (id);
     if (found == images.end())
     {
-        auto shrunk = shrinkByAreaAverage (image, ratio, (float) phaseX / 8.0f, (float) phaseY / 8.0f);
+        auto shrunk = shrinkByAreaAverage (image, s / 3.0f, (float) phaseX / 8.0f, (float) phaseY / 8.0f);
         found = images.emplace (id, std::move (shrunk)).first;
     }
 
     // With the context's scale this is a copy onto whole device pixels.
     g.drawImageTransformed (found->second, juce::AffineTransform::scale (1.0f / s).translated (column / s, row / s));
-    g.setOpacity (1.0f);
+}
+
+bool ScaledArtwork::settle()
+{
+    if (drawnScale == 0.0f || ++ticksAtDrawnScale < settleTicks)
+        return false;
+
+    images.clear();
+    scale = std::exchange (drawnScale, 0.0f);
+    return true;
 }

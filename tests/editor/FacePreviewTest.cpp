@@ -77,7 +77,7 @@ TEST_F (FacePreviewTest, WritesPicturesOfTheEditorInEachScene)
              { std::pair { "@0.7x", 0.7f }, std::pair { "", 1.0f }, std::pair { "@2x", 2.0f } })
         {
             editor.setSize (juce::roundToInt (832.0f * scale), juce::roundToInt (536.0f * scale));
-            writeImage (editor.createComponentSnapshot (editor.getLocalBounds()),
+            writeImage (settledSnapshot (editor),
                         folder.getChildFile (juce::String (name) + suffix + ".png"), png);
         }
     }

@@ -120,11 +120,24 @@ void stageScene (OrvelProcessor& processor, OrvelFace& face, Scene scene)
 
 juce::Image paintFace (OrvelFace& face, float scale)
 {
-    juce::Image image (juce::Image::RGB, juce::roundToInt (faceWidth * scale), juce::roundToInt (faceHeight * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    face.paint (g);
-    return image;
+    const auto paint = [&] {
+        juce::Image image (juce::Image::RGB, juce::roundToInt (faceWidth * scale), juce::roundToInt (faceHeight * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        face.paint (g);
+        return image;
+    };
+    // A new scale is drawn through the transform until the face settles at it.
+    const auto image = paint();
+    return OrvelFaceTestAccess::settleArtwork (face) ? paint() : image;
+}
+
+juce::Image settledSnapshot (OrvelEditor& editor)
+{
+    const auto shot = editor.createComponentSnapshot (editor.getLocalBounds());
+    return OrvelFaceTestAccess::settleArtwork (OrvelEditorTestAccess::face (editor))
+               ? editor.createComponentSnapshot (editor.getLocalBounds())
+               : shot;
 }
 
 namespace
@@ -198,16 +211,6 @@ PreviewState typicalPreview()
 
 namespace
 {
-// An image at one third of its size at a sprite's destination, moved down by yOffset face pixels,
-// resampled by the renderer alone.
-void drawThreefold (juce::Graphics& g, const juce::Image& image, const Sprite& placement, float yOffset, float opacity)
-{
-    g.setOpacity (opacity);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (threefoldToFace)
-                                       .translated (spriteDestination (placement, yOffset).getPosition()));
-    g.setOpacity (1.0f);
-}
-
 // The lit layers of the face, as paint draws them when the processor is not bypassed.
 void drawLitControls (OrvelFace& face, juce::Graphics& g, const PreviewState& s)
 {
@@ -234,7 +237,9 @@ void drawLitControls (OrvelFace& face, juce::Graphics& g, const PreviewState& s)
 }
 } // namespace
 
-juce::Image renderFace (OrvelFace& face, const PreviewState& s, float scale)
+namespace
+{
+juce::Image renderFaceOnce (OrvelFace& face, const PreviewState& s, float scale)
 {
     const auto k = threefoldToFace;
     juce::Image image (juce::Image::RGB, juce::roundToInt (faceWidth * scale), juce::roundToInt (faceHeight * scale), true);
@@ -260,15 +265,22 @@ juce::Image renderFace (OrvelFace& face, const PreviewState& s, float scale)
         face.drawSprite (g, faderShadowSprite, d, 1.0f);
     }
     if (s.bypass)
-        drawThreefold (g, OrvelFaceTestAccess::bypassedCap (face), faderCapSprite, d, 1.0f);
+        OrvelFace::drawSprite (g, OrvelFaceTestAccess::bypassedCap (face), faderCapSprite, d, 1.0f);
     else
         face.drawSprite (g, faderCapSprite, d, 1.0f);
     face.drawSprite (g, s.bypass ? bypassOnSprite : bypassOffSprite, 0.0f, 1.0f);
 
-    drawThreefold (g, OrvelFaceTestAccess::unlitLamp (face), osLampSprite, 0.0f, s.oversampling ? 1.0f : 0.5f);
+    OrvelFace::drawSprite (g, OrvelFaceTestAccess::unlitLamp (face), osLampSprite, 0.0f, s.oversampling ? 1.0f : 0.5f);
     if (s.oversampling)
         face.drawSprite (g, osLampSprite, 0.0f, 1.0f);
     return image;
+}
+} // namespace
+
+juce::Image renderFace (OrvelFace& face, const PreviewState& s, float scale)
+{
+    const auto image = renderFaceOnce (face, s, scale);
+    return OrvelFaceTestAccess::settleArtwork (face) ? renderFaceOnce (face, s, scale) : image;
 }
 
 double meanDifference (const juce::Image& a, const juce::Image& b)

@@ -89,6 +89,15 @@ struct OrvelFaceTestAccess
         f.drawArtwork (g, image, key, placement, yOffset, opacity);
     }
     static std::size_t scaledArtworkSize (const OrvelFace& f) { return f.scaledArtwork.size(); }
+    // As the ticks after a resize do: true when the face took a new scale for its artwork, which
+    // its next paint resamples for.
+    static bool settleArtwork (OrvelFace& f)
+    {
+        bool settled = false;
+        for (int i = 0; i < ScaledArtwork::settleTicks; ++i)
+            settled = f.scaledArtwork.settle() || settled;
+        return settled;
+    }
     static void tick (OrvelFace& f, int ticks)
     {
         for (int i = 0; i < ticks; ++i)
@@ -130,7 +139,7 @@ PreviewState everythingLit();    // every sprite lit
 PreviewState typicalPreview();   // a session in use, for the README
 PreviewState bypassedPreview();  // the same while bypassed: dark displays and the grey cap
 
-// Draws the face at scale times its size (RGB).
+// Draws the face at scale times its size (RGB), with its artwork settled at that scale.
 juce::Image renderFace (OrvelFace& face, const PreviewState& state, float scale);
 
 // A mouse event at a point of the face, in face pixels, with the keys held and the clicks counted
@@ -163,8 +172,12 @@ enum class Scene
 // the face until its readout shows the meter.
 void stageScene (OrvelProcessor& processor, OrvelFace& face, Scene scene);
 
-// Paints the face's own paint at scale times its size (RGB), as the editor shows it.
+// Paints the face's own paint at scale times its size (RGB), as the editor shows it once a
+// resize to that scale has settled.
 juce::Image paintFace (OrvelFace& face, float scale = 1.0f);
+
+// The editor as it shows itself at its present size once the resize has settled.
+juce::Image settledSnapshot (OrvelEditor& editor);
 
 // Mean absolute difference per channel (0..255) of two images of one size; -1 if sizes differ.
 double meanDifference (const juce::Image& a, const juce::Image& b);

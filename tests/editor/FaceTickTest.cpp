@@ -408,6 +408,35 @@ TEST_F (FaceTick, APaintClippedElsewhereLeavesTheStripToTheNextTick)
     EXPECT_TRUE (tick().empty());
 }
 
+// While the size changes the face draws its artwork through the transform and resamples
+// nothing; about 200 ms (six ticks) after the last change it repaints once, and that paint
+// resamples for the new size: the same picture as a face opened at that size.
+TEST_F (FaceTick, AResizeIsDrawnThroughTheTransformUntilItSettlesThenRepaintedOnce)
+{
+    const auto paintAt = [this] (OrvelFace& f, float scale) {
+        juce::Image image (juce::Image::RGB, juce::roundToInt (832.0f * scale), juce::roundToInt (536.0f * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        f.paint (g);
+        return image;
+    };
+    const auto heldAtOne = OrvelFaceTestAccess::scaledArtworkSize (face);
+    ASSERT_GT (heldAtOne, 0u);
+
+    const auto live = paintAt (face, 1.37f);
+    paintAt (face, 1.5f);
+    EXPECT_EQ (OrvelFaceTestAccess::scaledArtworkSize (face), heldAtOne) << "nothing resampled while the size changes";
+    for (int tick = 1; tick < ScaledArtwork::settleTicks; ++tick)
+        EXPECT_TRUE (this->tick().empty()) << tick;
+    EXPECT_EQ (this->tick(), Rects { wholeFace });
+    EXPECT_TRUE (this->tick().empty());
+
+    // Faces that open at those sizes take them at once.
+    OrvelFace openedAtThatSize (processor), openedAtTheLiveSize (processor);
+    EXPECT_EQ (meanDifference (paintAt (face, 1.5f), paintAt (openedAtThatSize, 1.5f)), 0.0);
+    EXPECT_LT (meanDifference (live, paintAt (openedAtTheLiveSize, 1.37f)), 3.0) << "the live picture shows the same face";
+}
+
 TEST_F (FaceTick, HelperTextFadesInInThreeTicksAndOutInSix)
 {
     OrvelFaceTestAccess::helperText (face) = "Bypass";

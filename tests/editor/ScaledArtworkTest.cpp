@@ -98,14 +98,19 @@ TEST (ScaledArtwork, DrawsOntoWholePixelsWhereThePlainDrawWouldLand)
     EXPECT_EQ (once.getPixelAt (12, 21).getAlpha(), 0);
     EXPECT_EQ (artwork.size(), 1u);
 
-    // Twice the size, a quarter pixel in: device pixels 20.5 to 24.5, half-covered ends.
-    const auto twice = drawnAt (2.0f, [&] (juce::Graphics& g) { artwork.draw (g, white, 7, { 10.25f, 20.0f }, 1.0f); });
+    // Twice the size, once the resize has settled; a quarter pixel in: device pixels 20.5 to
+    // 24.5, half-covered ends.
+    drawnAt (2.0f, [&] (juce::Graphics& g) { EXPECT_FALSE (artwork.draw (g, white, 7, { 10.25f, 20.0f }, 1.0f)); });
+    while (! artwork.settle())
+        ;
+    EXPECT_EQ (artwork.size(), 0u) << "a new scale drops the copies made for the old one";
+    const auto twice = drawnAt (2.0f, [&] (juce::Graphics& g) { EXPECT_TRUE (artwork.draw (g, white, 7, { 10.25f, 20.0f }, 1.0f)); });
     EXPECT_EQ (twice.getPixelAt (20, 41).getAlpha(), 128);
     EXPECT_EQ (twice.getPixelAt (21, 41).getAlpha(), 255);
     EXPECT_EQ (twice.getPixelAt (23, 41).getAlpha(), 255);
     EXPECT_EQ (twice.getPixelAt (24, 41).getAlpha(), 128);
     EXPECT_EQ (twice.getPixelAt (25, 41).getAlpha(), 0);
-    EXPECT_EQ (artwork.size(), 1u) << "a new scale drops the copies made for the old one";
+    EXPECT_EQ (artwork.size(), 1u);
 
     // Opacity applies and is reset.
     const auto faded = drawnAt (2.0f, [&] (juce::Graphics& g) {
@@ -127,6 +132,48 @@ TEST (ScaledArtwork, DrawsOntoWholePixelsWhereThePlainDrawWouldLand)
     const auto large = drawnAt (4.0f, [&] (juce::Graphics& g) { artwork.draw (g, white, 8, { 10.0f, 5.0f }, 1.0f); });
     EXPECT_EQ (large.getPixelAt (41, 21).getAlpha(), 255);
     EXPECT_EQ (large.getPixelAt (48, 21).getAlpha(), 0);
+}
+
+// The first scale is taken at once. Another one is only taken once it has stayed for
+// settleTicks ticks, and until then nothing is drawn or resampled for it: the caller draws
+// through the transform, so a live resize does no pixel work of its own.
+TEST (ScaledArtwork, ANewScaleIsTakenOnlyOnceTheResizeHasSettled)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto white = solid (juce::Image::ARGB, 6, 6, juce::Colours::white);
+    ScaledArtwork artwork;
+    const auto drawAt = [&] (float scale) {
+        bool drawn = false;
+        const auto image = drawnAt (scale, [&] (juce::Graphics& g) { drawn = artwork.draw (g, white, 1, { 10.0f, 20.0f }, 1.0f); });
+        EXPECT_EQ (drawn, image.getPixelAt ((int) (11.0f * scale), (int) (21.0f * scale)).getAlpha() == 255) << scale;
+        return drawn;
+    };
+    const auto ticksUntilSettled = [&] {
+        for (int tick = 1; tick <= 3 * ScaledArtwork::settleTicks; ++tick)
+            if (artwork.settle())
+                return tick;
+        return 0;
+    };
+
+    EXPECT_FALSE (artwork.settle());
+    EXPECT_TRUE (drawAt (1.0f));
+    EXPECT_EQ (ticksUntilSettled(), 0) << "nothing to settle at the first scale";
+
+    // A resize under way: each new size starts the count again.
+    EXPECT_FALSE (drawAt (1.5f));
+    for (int tick = 1; tick < ScaledArtwork::settleTicks; ++tick)
+        EXPECT_FALSE (artwork.settle());
+    EXPECT_FALSE (drawAt (1.6f));
+    EXPECT_EQ (artwork.size(), 1u) << "the copy for the old scale is kept while the size changes";
+    EXPECT_EQ (ticksUntilSettled(), ScaledArtwork::settleTicks);
+    EXPECT_EQ (artwork.size(), 0u);
+    EXPECT_TRUE (drawAt (1.6f));
+    EXPECT_EQ (artwork.size(), 1u);
+
+    // Back at the scale taken before it settled: nothing to do.
+    EXPECT_FALSE (drawAt (2.0f));
+    EXPECT_TRUE (drawAt (1.6f));
+    EXPECT_EQ (ticksUntilSettled(), 0);
 }
 
 TEST_F (FaceFixture, ResampledBackgroundIsTheInterpolatedPictureInItsPlace)

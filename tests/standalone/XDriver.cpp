@@ -503,4 +503,10 @@ void XDriver::sendCloseRequest (XWindow window)
     XSendEvent (display, window, False, NoEventMask, &event);
     XFlush (display);
 }
+
+void XDriver::resize (XWindow window, int width, int height)
+{
+    XResizeWindow (display, window, (unsigned) width, (unsigned) height);
+    XFlush (display);
+}
 } // namespace standalone

@@ -166,6 +166,8 @@ public:
 
     // What a window manager sends when the user closes a window (WM_PROTOCOLS, WM_DELETE_WINDOW).
     void sendCloseRequest (XWindow window);
+    // What a window manager does while the user drags a window's corner: the window's new size.
+    void resize (XWindow window, int width, int height);
 
     std::chrono::milliseconds stepDelay { 8 };
 
