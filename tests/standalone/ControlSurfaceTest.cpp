@@ -229,14 +229,26 @@ void expectSame (const Screenshot& a, const Screenshot& b, Rect area, const char
 {
     EXPECT_FALSE (a.changed (b, area)) << what;
 }
+
+// Every parameter in the saved state has its value (plain values: dB, choice index, 0 or 1).
+void expectParameters (const SavedState& state, const std::map<std::string, double>& values)
+{
+    EXPECT_EQ (state.parameters.size(), values.size());
+    for (const auto& [id, value] : values)
+    {
+        ASSERT_TRUE (state.parameters.count (id)) << id;
+        EXPECT_NEAR (state.parameters.at (id), value, 1e-6) << id;
+    }
+}
+
+// Helper mode off from the settings file; scale 1, so face pixels are content pixels.
+const SessionOptions helperModeOff { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<orvelSettings helperMode=\"0\"/>\n",
+                                     std::nullopt };
 } // namespace
 
 TEST (ControlSurface, EveryControlAnswersARealMouseAndTheStateIsSavedOnClose)
 {
-    // Helper mode off from the settings file; scale 1, so face pixels are content pixels.
-    StandaloneSession app (ORVEL_STANDALONE, { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
-                                               "<orvelSettings helperMode=\"0\"/>\n",
-                                               std::nullopt });
+    StandaloneSession app (ORVEL_STANDALONE, helperModeOff);
     ASSERT_TRUE (app.start()) << app.failure();
     ASSERT_EQ (app.contentBounds().width, 832);
     ASSERT_EQ (app.contentBounds().height, 536);
@@ -355,12 +367,7 @@ TEST (ControlSurface, EveryControlAnswersARealMouseAndTheStateIsSavedOnClose)
         { "reduction", 10.5 }, { "freq", 0.6672 }, { "wet", 9.34 }, { "listenMode", 1.0 }, { "listenType", 1.0 },
         { "response", 0.0 }, { "speed", 4.0 }, { "split", 1.0 }, { "hq", 1.0 }, { "os", 1.0 }, { "bypass", 0.0 },
     };
-    EXPECT_EQ (state->parameters.size(), expected.size());
-    for (const auto& [id, value] : expected)
-    {
-        ASSERT_TRUE (state->parameters.count (id)) << id;
-        EXPECT_NEAR (state->parameters.at (id), value, 1e-6) << id;
-    }
+    expectParameters (*state, expected);
 
     // Slot B as it was left: a copy of A with Speed at +6.
     EXPECT_EQ (state->abSlot.at ("on"), "A");
@@ -379,9 +386,7 @@ TEST (ControlSurface, EveryControlAnswersARealMouseAndTheStateIsSavedOnClose)
 // leave undo unavailable.
 TEST (ControlSurface, TheOpenInfoPanelKeepsTheMouseFromTheFace)
 {
-    StandaloneSession app (ORVEL_STANDALONE, { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
-                                               "<orvelSettings helperMode=\"0\"/>\n",
-                                               std::nullopt });
+    StandaloneSession app (ORVEL_STANDALONE, helperModeOff);
     ASSERT_TRUE (app.start()) << app.failure();
     ASSERT_EQ (app.contentBounds().width, 832);
 
@@ -408,13 +413,7 @@ TEST (ControlSurface, TheOpenInfoPanelKeepsTheMouseFromTheFace)
     EXPECT_EQ (app.close(), 0);
     const auto state = app.savedState();
     ASSERT_TRUE (state.has_value()) << "no readable filterState in " << app.propertiesFile();
-    const std::map<std::string, double> defaults {
-        { "reduction", 0.0 }, { "freq", 0.4672 }, { "wet", 10.0 }, { "listenMode", 2.0 }, { "listenType", 0.0 },
-        { "response", 1.0 }, { "speed", 2.0 }, { "split", 0.0 }, { "hq", 0.0 }, { "os", 0.0 }, { "bypass", 0.0 },
-    };
-    for (const auto& [id, value] : defaults)
-    {
-        ASSERT_TRUE (state->parameters.count (id)) << id;
-        EXPECT_NEAR (state->parameters.at (id), value, 1e-6) << id;
-    }
+    expectParameters (*state, { { "reduction", 0.0 }, { "freq", 0.4672 }, { "wet", 10.0 }, { "listenMode", 2.0 },
+                                { "listenType", 0.0 }, { "response", 1.0 }, { "speed", 2.0 }, { "split", 0.0 },
+                                { "hq", 0.0 }, { "os", 0.0 }, { "bypass", 0.0 } });
 }
