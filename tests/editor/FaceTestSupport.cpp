@@ -118,18 +118,22 @@ void stageScene (OrvelProcessor& processor, OrvelFace& face, Scene scene)
     }
 }
 
+juce::Image paintFaceNow (OrvelFace& face, float scale, juce::Rectangle<int> clip)
+{
+    juce::Image image (juce::Image::RGB, juce::roundToInt (faceWidth * scale), juce::roundToInt (faceHeight * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    if (! clip.isEmpty())
+        g.reduceClipRegion (clip);
+    face.paint (g);
+    return image;
+}
+
 juce::Image paintFace (OrvelFace& face, float scale)
 {
-    const auto paint = [&] {
-        juce::Image image (juce::Image::RGB, juce::roundToInt (faceWidth * scale), juce::roundToInt (faceHeight * scale), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        face.paint (g);
-        return image;
-    };
     // A new scale is drawn through the transform until the face settles at it.
-    const auto image = paint();
-    return OrvelFaceTestAccess::settleArtwork (face) ? paint() : image;
+    const auto image = paintFaceNow (face, scale);
+    return OrvelFaceTestAccess::settleArtwork (face) ? paintFaceNow (face, scale) : image;
 }
 
 juce::Image settledSnapshot (OrvelEditor& editor)

@@ -176,6 +176,10 @@ void stageScene (OrvelProcessor& processor, OrvelFace& face, Scene scene);
 // resize to that scale has settled.
 juce::Image paintFace (OrvelFace& face, float scale = 1.0f);
 
+// One paint of the face at scale times its size (RGB), as it is now: a new scale is drawn
+// through the transform, and a clip given in face pixels limits what is drawn.
+juce::Image paintFaceNow (OrvelFace& face, float scale = 1.0f, juce::Rectangle<int> clip = {});
+
 // The editor as it shows itself at its present size once the resize has settled.
 juce::Image settledSnapshot (OrvelEditor& editor);
 

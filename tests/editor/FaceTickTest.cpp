@@ -384,12 +384,6 @@ TEST_F (FaceTick, BottomStripIsAskedForUntilAPaintHasDrawnIt)
 // it must not count as having shown the change.
 TEST_F (FaceTick, APaintClippedElsewhereLeavesTheStripToTheNextTick)
 {
-    const auto paintClippedTo = [this] (juce::Rectangle<int> clip) {
-        juce::Image image (juce::Image::RGB, 832, 536, true);
-        juce::Graphics g (image);
-        g.reduceClipRegion (clip);
-        face.paint (g);
-    };
     const juce::Rectangle<int> undoArrow { 27, 518, 13, 12 };
     const auto undoArrowPixels = [&] { return paintFace (face).getClippedImage (undoArrow).convertedToFormat (juce::Image::RGB); };
     const auto dim = undoArrowPixels();
@@ -402,7 +396,7 @@ TEST_F (FaceTick, APaintClippedElsewhereLeavesTheStripToTheNextTick)
     processor.settingsHistory->timerCallback();
     ASSERT_TRUE (processor.settingsHistory->canUndo());
 
-    paintClippedTo (meterLedArea);
+    paintFaceNow (face, 1.0f, meterLedArea);
     EXPECT_EQ (tick(), Rects { bottomStrip }) << "the tick after the meter's paint asks for the strip";
     EXPECT_GT (meanDifference (undoArrowPixels(), dim), 10.0) << "and its repaint lights the undo arrow";
     EXPECT_TRUE (tick().empty());
@@ -413,18 +407,11 @@ TEST_F (FaceTick, APaintClippedElsewhereLeavesTheStripToTheNextTick)
 // resamples for the new size: the same picture as a face opened at that size.
 TEST_F (FaceTick, AResizeIsDrawnThroughTheTransformUntilItSettlesThenRepaintedOnce)
 {
-    const auto paintAt = [this] (OrvelFace& f, float scale) {
-        juce::Image image (juce::Image::RGB, juce::roundToInt (832.0f * scale), juce::roundToInt (536.0f * scale), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        f.paint (g);
-        return image;
-    };
     const auto heldAtOne = OrvelFaceTestAccess::scaledArtworkSize (face);
     ASSERT_GT (heldAtOne, 0u);
 
-    const auto live = paintAt (face, 1.37f);
-    paintAt (face, 1.5f);
+    const auto live = paintFaceNow (face, 1.37f);
+    paintFaceNow (face, 1.5f);
     EXPECT_EQ (OrvelFaceTestAccess::scaledArtworkSize (face), heldAtOne) << "nothing resampled while the size changes";
     for (int tick = 1; tick < ScaledArtwork::settleTicks; ++tick)
         EXPECT_TRUE (this->tick().empty()) << tick;
@@ -433,8 +420,8 @@ TEST_F (FaceTick, AResizeIsDrawnThroughTheTransformUntilItSettlesThenRepaintedOn
 
     // Faces that open at those sizes take them at once.
     OrvelFace openedAtThatSize (processor), openedAtTheLiveSize (processor);
-    EXPECT_EQ (meanDifference (paintAt (face, 1.5f), paintAt (openedAtThatSize, 1.5f)), 0.0);
-    EXPECT_LT (meanDifference (live, paintAt (openedAtTheLiveSize, 1.37f)), 3.0) << "the live picture shows the same face";
+    EXPECT_EQ (meanDifference (paintFaceNow (face, 1.5f), paintFaceNow (openedAtThatSize, 1.5f)), 0.0);
+    EXPECT_LT (meanDifference (live, paintFaceNow (openedAtTheLiveSize, 1.37f)), 3.0) << "the live picture shows the same face";
 }
 
 TEST_F (FaceTick, HelperTextFadesInInThreeTicksAndOutInSix)
